@@ -1,0 +1,39 @@
+// What the command handlers share: their signature, the source reading of the commands on
+// one file, the path error text and the TLPP flag of a path.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "advpl-syntax/encoding.hpp"
+#include "base/result.hpp"
+
+namespace zentrio_cli {
+
+// The arguments after the command word.
+using Args = std::vector<std::string>;
+
+// Every handler prints its normal output itself and returns nothing or its error text.
+base::Status run_tokens(const Args& args);
+base::Status run_outline(const Args& args);
+base::Status run_format(const Args& args);
+base::Status run_lint(const Args& args);
+base::Status run_search(const Args& args);
+base::Status run_symbols(const Args& args);
+base::Status run_skills(const Args& args);
+base::Status run_graph(const Args& args);
+base::Status run_prs(const Args& args);
+base::Status run_tds_command(const Args& args);
+base::Status run_update_manifest(const Args& args);
+
+// "{path}: {error}", the form of every failure tied to a file or folder.
+std::string path_error_text(std::string_view path, std::string_view error);
+
+// Reads the file whole and decodes it; fails with "{path}: io: {system message}".
+base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path);
+
+// True when the extension of the path's final component is exactly "tlpp".
+bool is_tlpp_path(std::string_view path);
+
+}  // namespace zentrio_cli

@@ -1,0 +1,33 @@
+// Helpers shared by the commands on one file.
+#include <filesystem>
+
+#include "cli.hpp"
+#include "files/files.hpp"
+
+namespace zentrio_cli {
+
+std::string path_error_text(std::string_view path, std::string_view error) {
+  std::string text(path);
+  text += ": ";
+  text += error;
+  return text;
+}
+
+base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path) {
+  auto bytes = files::read_file(path);
+  if (!bytes) {
+    advpl_syntax::SourceIoError error{bytes.error().code};
+    return base::fail(path_error_text(path, error.to_string()));
+  }
+  return advpl_syntax::decode_source(*bytes);
+}
+
+bool is_tlpp_path(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return name.substr(dot + 1) == "tlpp";
+}
+
+}  // namespace zentrio_cli

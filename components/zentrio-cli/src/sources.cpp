@@ -1,0 +1,2 @@
+// Placeholder: the workspace file listing is not available yet.
+#include "cli.hpp"

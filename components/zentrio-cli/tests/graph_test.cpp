@@ -1,0 +1,1 @@
+// Command-line tests of this command are added with the command.

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "cli_support.hpp"
+
+namespace {
+
+using cli_test::zentrio;
+
+// Finds every run of two or more spaces in `line`, as "column:length" from column 1.
+std::string space_runs(const std::string& line) {
+  std::string runs;
+  size_t i = 0, column = 1;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      size_t j = i;
+      while (j < line.size() && line[j] == ' ') ++j;
+      if (j - i >= 2) runs += (runs.empty() ? "" : " ") + std::to_string(column) + ":" + std::to_string(j - i);
+      column += j - i;
+      i = j;
+      continue;
+    }
+    // Count characters, not bytes.
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ++column;
+  }
+  return runs;
+}
+
+TEST(Main, UsageTextHasItsLayout) {
+  auto run = zentrio({"help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = run.out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(run.out.substr(start, nl - start));
+  ASSERT_EQ(start, run.out.size()) << "the usage ends with a line break";
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[0], "zentrio <comando>");
+  EXPECT_EQ(lines[1], "");
+  const char* runs[16] = {"", "", "17:8", "18:7", "27:3", "31:3", "", "1:24",
+                          "27:3", "22:3", "13:12", "", "1:24", "11:14", "39:3", "23:2"};
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(space_runs(lines[i]), runs[i]) << "line " << i + 1;
+  EXPECT_NE(lines[8].find("(\xE2\x8C\x98T e F12 da IDE)"), std::string::npos);
+}
+
+TEST(Main, ExitStatusAndStreams) {
+  auto none = zentrio({});
+  auto help = zentrio({"help"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(none.out, help.out);
+  for (const char* word : {"-h", "--help"}) {
+    auto run = zentrio({word, "ignored"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, help.out);
+  }
+  for (const std::string word : {"HELP", "Tokens", "tok", "tokens2", ""}) {
+    SCOPED_TRACE(word);
+    auto run = zentrio({word, "a.prw"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "comando desconhecido: " + word + "\n");
+    EXPECT_EQ(run.out, help.out);
+  }
+}
+
+}  // namespace
