@@ -1,1 +1,1 @@
-// Placeholder until the component's first source lands.
+// Placeholder until this component's first source lands.
