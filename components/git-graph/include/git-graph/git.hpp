@@ -1,0 +1,63 @@
+// The git runner and the repository queries: every question about a repository runs
+// `git -C <repo> ...` once, with GIT_TERMINAL_PROMPT=0, and turns its output into a value.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace git_graph {
+
+// The failure of a git query; to_string() renders the text the user sees.
+struct GitError {
+  enum class Kind : std::uint8_t { Io, NotARepository, Failed };
+
+  Kind kind = Kind::Io;
+  std::error_code io;       // Io: why git could not be started
+  std::string path;         // NotARepository: the folder as the caller gave it
+  std::int32_t code = 0;    // Failed: git's exit code
+  std::string stderr_text;  // Failed: git's standard error, trimmed
+
+  static GitError io_error(std::error_code error);
+  static GitError not_a_repository(const std::filesystem::path& folder);
+  static GitError failed(std::int32_t exit_code, std::string message);
+
+  // "io: {}", "não é um repositório git: {}" or "git falhou ({}): {}".
+  std::string to_string() const;
+};
+
+template <class T>
+using GitResult = base::Result<T, GitError>;
+
+// Runs git with "-C", `repo` and `args`; git's standard output (lossy UTF-8, untrimmed) or the
+// error: Io when git cannot start, NotARepository when git says so, Failed otherwise.
+GitResult<std::string> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args);
+
+// The root of the work tree holding `path` ("rev-parse --show-toplevel"); NotARepository when
+// git prints nothing.
+GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path);
+
+// The URL of the `origin` remote, trimmed; none when there is no such remote or git fails.
+// The URL may carry user information (a password or token): never print it as it stands.
+std::optional<std::string> remote_origin_url(const std::filesystem::path& repo);
+
+// git's short name of the current branch ("HEAD" for a detached head).
+GitResult<std::string> current_branch(const std::filesystem::path& repo);
+
+// The branch that origin/HEAD points at; else "main" or "master" when such a local branch
+// exists ("main" first); else "main". Never fails.
+std::string default_branch(const std::filesystem::path& repo);
+
+// The short names of the local branches, in git's order, trimmed, blank lines dropped.
+GitResult<std::vector<std::string>> local_branches(const std::filesystem::path& repo);
+
+// Tracked and not-ignored untracked files, relative to `repo` with "/" separators, sorted in
+// byte order without duplicates, each name exactly as git reported it.
+GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo);
+
+}  // namespace git_graph

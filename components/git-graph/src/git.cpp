@@ -1,0 +1,143 @@
+// Each query is one `git -C <repo> ...` child run to completion through the process layer;
+// its output is decoded as lossy UTF-8 and shaped into the query's value. Nothing is cached.
+#include "git-graph/git.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "process/process.hpp"
+#include "text_internal.hpp"
+
+namespace git_graph {
+
+GitError GitError::io_error(std::error_code error) {
+  GitError e;
+  e.kind = Kind::Io;
+  e.io = error;
+  return e;
+}
+
+GitError GitError::not_a_repository(const std::filesystem::path& folder) {
+  GitError e;
+  e.kind = Kind::NotARepository;
+  e.path = detail::lossy_utf8(folder.string());
+  return e;
+}
+
+GitError GitError::failed(std::int32_t exit_code, std::string message) {
+  GitError e;
+  e.kind = Kind::Failed;
+  e.code = exit_code;
+  e.stderr_text = std::move(message);
+  return e;
+}
+
+std::string GitError::to_string() const {
+  switch (kind) {
+    case Kind::Io:
+      return "io: " + io.message();
+    case Kind::NotARepository:
+      return "não é um repositório git: " + path;
+    case Kind::Failed:
+      return "git falhou (" + std::to_string(code) + "): " + stderr_text;
+  }
+  return {};
+}
+
+GitResult<std::string> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args) {
+  process::Command command;
+  command.program = "git";
+  command.args.reserve(args.size() + 2);
+  command.args.push_back("-C");
+  command.args.push_back(repo.string());
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  // A query must never stop to ask for credentials on the terminal.
+  command.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
+
+  auto output = process::run(command);
+  if (!output) return base::fail(GitError::io_error(output.error()));
+  if (output->exit_code == 0) return detail::lossy_utf8(output->out);
+
+  std::string message(detail::trim(detail::lossy_utf8(output->err)));
+  if (message.find("not a git repository") != std::string::npos)
+    return base::fail(GitError::not_a_repository(repo));
+  return base::fail(GitError::failed(static_cast<std::int32_t>(output->exit_code), std::move(message)));
+}
+
+GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path) {
+  auto output = run_git(path, {"rev-parse", "--show-toplevel"});
+  if (!output) return base::fail(std::move(output).error());
+  std::string_view root = detail::trim(*output);
+  if (root.empty()) return base::fail(GitError::not_a_repository(path));
+  return std::filesystem::path(std::string(root));
+}
+
+std::optional<std::string> remote_origin_url(const std::filesystem::path& repo) {
+  auto output = run_git(repo, {"remote", "get-url", "origin"});
+  if (!output) return std::nullopt;
+  std::string_view url = detail::trim(*output);
+  if (url.empty()) return std::nullopt;
+  return std::string(url);
+}
+
+GitResult<std::string> current_branch(const std::filesystem::path& repo) {
+  auto output = run_git(repo, {"rev-parse", "--abbrev-ref", "HEAD"});
+  if (!output) return base::fail(std::move(output).error());
+  return std::string(detail::trim(*output));
+}
+
+std::string default_branch(const std::filesystem::path& repo) {
+  constexpr std::string_view prefix = "refs/remotes/origin/";
+  auto output = run_git(repo, {"symbolic-ref", "--quiet", "refs/remotes/origin/HEAD"});
+  if (output) {
+    std::string_view ref = detail::trim(*output);
+    if (ref.size() > prefix.size() && ref.substr(0, prefix.size()) == prefix)
+      return std::string(ref.substr(prefix.size()));
+  }
+  auto branches = local_branches(repo);
+  if (branches) {
+    auto has = [&](std::string_view name) {
+      return std::find(branches->begin(), branches->end(), name) != branches->end();
+    };
+    if (has("main")) return "main";
+    if (has("master")) return "master";
+  }
+  return "main";
+}
+
+GitResult<std::vector<std::string>> local_branches(const std::filesystem::path& repo) {
+  auto output = run_git(repo, {"for-each-ref", "--format=%(refname:short)", "refs/heads"});
+  if (!output) return base::fail(std::move(output).error());
+  std::vector<std::string> branches;
+  std::string_view text = *output;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    // A CR before the LF is white space, so trimming removes it with the rest.
+    std::string_view line = detail::trim(text.substr(start, end - start));
+    if (!line.empty()) branches.emplace_back(line);
+    start = end + 1;
+  }
+  return branches;
+}
+
+GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo) {
+  auto output = run_git(repo, {"ls-files", "-z", "--cached", "--others", "--exclude-standard"});
+  if (!output) return base::fail(std::move(output).error());
+  std::vector<std::string> names;
+  std::string_view text = *output;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\0', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) names.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  // std::string compares as unsigned bytes through char_traits<char>::compare (memcmp).
+  std::stable_sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+}  // namespace git_graph

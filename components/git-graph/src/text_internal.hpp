@@ -1,0 +1,23 @@
+// Text helpers the git tools share: lossy UTF-8 decoding of git's output and the Unicode
+// White_Space rules used to trim it and split it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace git_graph::detail {
+
+// `bytes` as UTF-8, each invalid sequence (its maximal valid prefix) replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+// Byte length of the White_Space character that starts at `pos`, 0 when there is none.
+std::size_t white_space_at(std::string_view text, std::size_t pos);
+
+// Byte length of the White_Space character that ends right before `end`, 0 when there is none.
+std::size_t white_space_before(std::string_view text, std::size_t end);
+
+// `text` without White_Space characters at either end.
+std::string_view trim(std::string_view text);
+
+}  // namespace git_graph::detail
