@@ -1,1 +1,132 @@
-// Placeholder until this part lands.
+// The folder walk: a depth-first walk with an explicit stack of folders. Each entry's type is
+// taken from the listing itself (no link is followed), hidden names and the dependency and
+// cache folders are skipped, and the relative "/" path of every file is built while walking.
+// The whole tree is listed before the result is sorted and cut, so the names kept never depend
+// on the order the folders were visited in.
+#include "workspace-index/walk.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace workspace_index {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> skipped_folders{"node_modules", "__pycache__", "target",
+                                                          "vendor"};
+
+// Appends the bytes of `bytes`, each ill-formed UTF-8 part replaced by U+FFFD (one per maximal
+// ill-formed subpart, as decoders commonly do).
+void append_lossy_utf8(std::string& out, std::string_view bytes) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    size_t need = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      need = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      need = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    size_t taken = 1;
+    bool ok = need > 0;
+    for (size_t k = 0; ok && k < need; ++k) {
+      size_t at = i + 1 + k;
+      unsigned char lo = k == 0 ? low : 0x80;
+      unsigned char hi = k == 0 ? high : 0xBF;
+      if (at >= bytes.size() || byte(at) < lo || byte(at) > hi) {
+        ok = false;
+      } else {
+        ++taken;
+      }
+    }
+    if (ok) {
+      out.append(bytes.substr(i, taken));
+    } else {
+      out.append("\xEF\xBF\xBD");
+    }
+    i += taken;
+  }
+}
+
+std::string component_text(const std::filesystem::path& component) {
+  std::string text;
+#ifdef _WIN32
+  // Windows names are UTF-16; unpaired surrogates come out replaced by the conversion.
+  std::u8string u8 = component.u8string();
+  append_lossy_utf8(text, std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+#else
+  append_lossy_utf8(text, component.native());
+#endif
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> path_components_text(const std::filesystem::path& relative) {
+  std::vector<std::string> parts;
+  for (const std::filesystem::path& component : relative) {
+    parts.push_back(component_text(component));
+  }
+  return parts;
+}
+
+std::vector<std::string> walk_folder_files(const std::filesystem::path& root, std::size_t limit) {
+  namespace fs = std::filesystem;
+  struct Pending {
+    fs::path folder;
+    std::string relative;  // "" for the root, else "a/b" with "/" between components
+  };
+  std::vector<std::string> files;
+  std::vector<Pending> stack;
+  stack.push_back({root, std::string()});
+  while (!stack.empty()) {
+    Pending pending = std::move(stack.back());
+    stack.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(pending.folder, ec);
+    if (ec) continue;  // missing, not a folder or not readable: left out
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      const fs::directory_entry& entry = *it;
+      std::string name = component_text(entry.path().filename());
+      if (name.empty() || name[0] == '.') continue;
+      std::error_code type_ec;
+      // symlink_status reads the type the listing gave, so links are seen as links.
+      fs::file_type type = entry.symlink_status(type_ec).type();
+      if (type_ec) continue;
+      if (type == fs::file_type::symlink) continue;
+      std::string relative =
+          pending.relative.empty() ? name : pending.relative + "/" + name;
+      if (type == fs::file_type::directory) {
+        if (std::find(skipped_folders.begin(), skipped_folders.end(), name) !=
+            skipped_folders.end()) {
+          continue;
+        }
+        stack.push_back({entry.path(), std::move(relative)});
+        continue;
+      }
+      files.push_back(std::move(relative));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  if (files.size() > limit) files.resize(limit);
+  return files;
+}
+
+}  // namespace workspace_index

@@ -1,1 +1,114 @@
-// Placeholder until this part lands.
+#include "workspace-index/walk.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// A temporary folder removed with its content.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "walk-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  Folder(const Folder&) = delete;  // owns the folder on disk
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  void file(const std::string& name) const {
+    fs::create_directories((path_ / name).parent_path());
+    std::ofstream(path_ / name) << "x";
+  }
+  void folder(const std::string& name) const { fs::create_directories(path_ / name); }
+
+ private:
+  fs::path path_;
+};
+
+TEST(WalkFolderFiles, SortsByteOrderWithSlashes) {
+  Folder f;
+  for (const char* name : {"b.prw", "a.prw", "A.prw", "a-b.prw", "a/b.prw", "src/fontes/a.prw"}) {
+    f.file(name);
+  }
+  f.folder("vazia/mais");
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 100),
+            (Names{"A.prw", "a-b.prw", "a.prw", "a/b.prw", "b.prw", "src/fontes/a.prw"}));
+}
+
+TEST(WalkFolderFiles, SkipsHiddenNamesAndDependencyFolders) {
+  Folder f;
+  for (const char* name :
+       {".env", ".git/config", "src/.vscode/settings.json", "src/.oculto.prw", "node_modules/x.js",
+        "sub/vendor/v.prw", "target/t.prw", "sub/__pycache__/p.pyc", "Target/ok.prw",
+        "Vendor/ok.prw", "sub/target", "keep.prw"}) {
+    f.file(name);
+  }
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 100),
+            (Names{"Target/ok.prw", "Vendor/ok.prw", "keep.prw", "sub/target"}));
+}
+
+TEST(WalkFolderFiles, HiddenRootIsWalked) {
+  Folder f;
+  f.file(".raiz/a.prw");
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path() / ".raiz", 10), (Names{"a.prw"}));
+}
+
+TEST(WalkFolderFiles, LinksAreNeitherFollowedNorListed) {
+  Folder f;
+  f.file("real/a.prw");
+  fs::create_directory_symlink(f.path() / "real", f.path() / "ligada");
+  fs::create_symlink(f.path() / "real/a.prw", f.path() / "link.prw");
+  // A loop: a link inside the folder pointing at the folder itself.
+  fs::create_directory_symlink(f.path(), f.path() / "real/laco");
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10), (Names{"real/a.prw"}));
+}
+
+TEST(WalkFolderFiles, LimitKeepsTheSmallestNames) {
+  Folder f;
+  for (const char* name : {"c.prw", "z/a.prw", "a.prw", "b.prw"}) f.file(name);
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 2), (Names{"a.prw", "b.prw"}));
+  EXPECT_TRUE(workspace_index::walk_folder_files(f.path(), 0).empty());
+}
+
+TEST(WalkFolderFiles, MissingFileOrUnreadableRoots) {
+  Folder f;
+  f.file("a.prw");
+  EXPECT_TRUE(workspace_index::walk_folder_files(f.path() / "nao-existe", 10).empty());
+  EXPECT_TRUE(workspace_index::walk_folder_files(f.path() / "a.prw", 10).empty());
+  f.file("fechada/b.prw");
+  fs::permissions(f.path() / "fechada", fs::perms::none);
+  if (geteuid() != 0) {  // root reads every folder whatever its permissions
+    EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10), (Names{"a.prw"}));
+  }
+  fs::permissions(f.path() / "fechada", fs::perms::owner_all);
+}
+
+TEST(WalkFolderFiles, InvalidUtf8NamesAreReplaced) {
+  Folder f;
+  f.file("ok\xE9.prw");  // a Latin-1 byte, not UTF-8
+  f.file("\xC3\xA7.prw");
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10),
+            (Names{"ok\xEF\xBF\xBD.prw", "\xC3\xA7.prw"}));
+}
+
+TEST(PathComponentsText, SplitsRelativePaths) {
+  EXPECT_EQ(workspace_index::path_components_text("src/fontes/a.prw"),
+            (Names{"src", "fontes", "a.prw"}));
+  EXPECT_EQ(workspace_index::path_components_text("a/\xFF\xFE"), (Names{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
+}
+
+}  // namespace
