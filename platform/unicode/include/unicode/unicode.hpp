@@ -1,0 +1,59 @@
+// Unicode character properties (White_Space, Alphabetic, numeric categories, case) and
+// UTF-8 helpers, from tables generated out of the Unicode Character Database.
+// ASCII code points take a fast path that never touches the tables.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace unicode {
+
+// The UCD version the tables were generated from, e.g. "15.0.0".
+std::string_view ucd_version();
+
+// True for characters with the White_Space property.
+bool is_white_space(char32_t c);
+// True for characters with the Alphabetic property.
+bool is_alphabetic(char32_t c);
+// True for characters of general category Nd, Nl or No.
+bool is_numeric(char32_t c);
+// True for characters with the Uppercase property.
+bool is_uppercase(char32_t c);
+// True for characters with the Lowercase property.
+bool is_lowercase(char32_t c);
+
+// Appends the full lower-case mapping of c (1 to 3 characters, SpecialCasing's
+// unconditional mappings included); c itself when it has no mapping.
+void append_lowercase(char32_t c, std::u32string& out);
+// The simple (one-character) lower-case mapping of c; c itself when it has none.
+char32_t simple_lowercase(char32_t c);
+
+// True when text is well-formed UTF-8 in the Unicode sense: shortest forms only,
+// no surrogates, nothing above U+10FFFF.
+bool is_well_formed_utf8(std::string_view text);
+
+// One decoded scalar value and the number of bytes it took.
+struct Decoded {
+  char32_t value;
+  std::size_t length;
+};
+
+// Decodes the scalar value starting at byte pos of text, which must be well-formed
+// UTF-8 with pos < text.size() on a character boundary. On malformed input it returns
+// the byte at pos as the value with length 1 (never reads past the end).
+Decoded decode_utf8(std::string_view text, std::size_t pos);
+
+// Appends the UTF-8 form of c (a scalar value) to out.
+void append_utf8(std::string& out, char32_t c);
+
+// Number of characters (scalar values) in well-formed UTF-8 text.
+std::size_t count_chars(std::string_view text);
+
+// text without White_Space characters at both ends / at the start / at the end.
+// text must be well-formed UTF-8.
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+}  // namespace unicode
