@@ -1,0 +1,200 @@
+// Property lookups binary-search the generated range tables; ASCII answers from a small
+// bit table first, so the lexer's common case never reaches the tables. The UTF-8 helpers
+// follow the well-formed byte sequences table of the Unicode standard (chapter 3).
+#include "unicode/unicode.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "tables_internal.hpp"
+
+namespace unicode {
+namespace {
+
+using tables::Range;
+
+bool in_ranges(const Range* ranges, std::size_t size, char32_t c) {
+  const Range* end = ranges + size;
+  // First range whose last code point is not below c.
+  const Range* it =
+      std::lower_bound(ranges, end, c, [](const Range& r, char32_t v) { return r.last < v; });
+  return it != end && it->first <= c;
+}
+
+bool ascii_alpha(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+}  // namespace
+
+std::string_view ucd_version() { return tables::ucd_version; }
+
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return in_ranges(tables::white_space, tables::white_space_size, c);
+}
+
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return ascii_alpha(c);
+  return in_ranges(tables::alphabetic, tables::alphabetic_size, c);
+}
+
+bool is_numeric(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return in_ranges(tables::numeric, tables::numeric_size, c);
+}
+
+bool is_uppercase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return in_ranges(tables::uppercase, tables::uppercase_size, c);
+}
+
+bool is_lowercase(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return in_ranges(tables::lowercase, tables::lowercase_size, c);
+}
+
+char32_t simple_lowercase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+  const tables::LowerPair* begin = tables::simple_lower;
+  const tables::LowerPair* end = begin + tables::simple_lower_size;
+  const tables::LowerPair* it = std::lower_bound(
+      begin, end, c, [](const tables::LowerPair& p, char32_t v) { return p.from < v; });
+  return it != end && it->from == c ? it->to : c;
+}
+
+void append_lowercase(char32_t c, std::u32string& out) {
+  if (c >= 0x80) {
+    const tables::FullLower* begin = tables::full_lower;
+    const tables::FullLower* end = begin + tables::full_lower_size;
+    const tables::FullLower* it = std::lower_bound(
+        begin, end, c, [](const tables::FullLower& f, char32_t v) { return f.from < v; });
+    if (it != end && it->from == c) {
+      out.append(it->to, it->length);
+      return;
+    }
+  }
+  out.push_back(simple_lowercase(c));
+}
+
+namespace {
+
+// Length of the well-formed sequence at text[pos], or 0 when it is malformed.
+std::size_t sequence_length(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char b0 = byte(pos);
+  if (b0 < 0x80) return 1;
+  std::size_t left = text.size() - pos;
+  auto cont = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && cont(pos + 1) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left < 3) return 0;
+    unsigned char b1 = byte(pos + 1);
+    // E0 needs A0..BF (no overlong forms), ED needs 80..9F (no surrogates).
+    unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+    if (b1 < lo || b1 > hi || !cont(pos + 2)) return 0;
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left < 4) return 0;
+    unsigned char b1 = byte(pos + 1);
+    // F0 needs 90..BF (no overlong forms), F4 needs 80..8F (nothing above U+10FFFF).
+    unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < lo || b1 > hi || !cont(pos + 2) || !cont(pos + 3)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool is_well_formed_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  const std::size_t size = text.size();
+  while (pos < size) {
+    // Eight ASCII bytes at a time: most sources are mostly ASCII.
+    if (size - pos >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, text.data() + pos, 8);
+      if ((chunk & 0x8080808080808080ULL) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
+    std::size_t length = sequence_length(text, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+Decoded decode_utf8(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+  char32_t b0 = byte(pos);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t length = sequence_length(text, pos);
+  switch (length) {
+    case 2:
+      return {((b0 & 0x1F) << 6) | (byte(pos + 1) & 0x3F), 2};
+    case 3:
+      return {((b0 & 0x0F) << 12) | ((byte(pos + 1) & 0x3F) << 6) | (byte(pos + 2) & 0x3F), 3};
+    case 4:
+      return {((b0 & 0x07) << 18) | ((byte(pos + 1) & 0x3F) << 12) |
+                  ((byte(pos + 2) & 0x3F) << 6) | (byte(pos + 3) & 0x3F),
+              4};
+    default:
+      return {b0, 1};
+  }
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::size_t count_chars(std::string_view text) {
+  // Every byte that is not a continuation byte starts a character.
+  std::size_t count = 0;
+  for (char ch : text) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return count;
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    Decoded d = decode_utf8(text, pos);
+    if (!is_white_space(d.value)) break;
+    pos += d.length;
+  }
+  return text.substr(pos);
+}
+
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    Decoded d = decode_utf8(text, start);
+    if (start + d.length != end || !is_white_space(d.value)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+}  // namespace unicode

@@ -1,0 +1,227 @@
+#include "unicode/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char32_t kCodeSpace = 0x110000;
+
+TEST(Unicode, PropertiesOfKnownCharacters) {
+  struct Case {
+    char32_t c;
+    bool white, alpha, numeric, upper, lower;
+  };
+  const Case cases[] = {
+      {U' ', true, false, false, false, false},
+      {U'\t', true, false, false, false, false},
+      {U'\f', true, false, false, false, false},
+      {0x85, true, false, false, false, false},     // NEXT LINE
+      {0xA0, true, false, false, false, false},     // NO-BREAK SPACE
+      {0x3000, true, false, false, false, false},   // IDEOGRAPHIC SPACE
+      {0x200B, false, false, false, false, false},  // ZERO WIDTH SPACE is not White_Space
+      {0xFEFF, false, false, false, false, false},
+      {U'_', false, false, false, false, false},
+      {U'a', false, true, false, false, true},
+      {U'Z', false, true, false, true, false},
+      {U'7', false, false, true, false, false},
+      {0xE7, false, true, false, false, true},      // ç
+      {0xC9, false, true, false, true, false},      // É
+      {0xAA, false, true, false, false, true},      // ª: Lowercase through Other_Lowercase
+      {0xB0, false, false, false, false, false},    // °
+      {0xB2, false, false, true, false, false},     // ² is No
+      {0x0663, false, false, true, false, false},   // ARABIC-INDIC DIGIT THREE, Nd
+      {0x2167, false, true, true, true, false},     // ROMAN NUMERAL EIGHT, Nl and Alphabetic
+      {0x4E2D, false, true, false, false, false},   // 中
+      {0x1F600, false, false, false, false, false}, // emoji
+      {0x10FFFF, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.c));
+    EXPECT_EQ(unicode::is_white_space(c.c), c.white);
+    EXPECT_EQ(unicode::is_alphabetic(c.c), c.alpha);
+    EXPECT_EQ(unicode::is_numeric(c.c), c.numeric);
+    EXPECT_EQ(unicode::is_uppercase(c.c), c.upper);
+    EXPECT_EQ(unicode::is_lowercase(c.c), c.lower);
+  }
+}
+
+TEST(Unicode, LowercaseMapping) {
+  struct Case {
+    char32_t c;
+    std::u32string want;
+  };
+  const Case cases[] = {
+      {U'A', U"a"},       {U'a', U"a"},           {U'1', U"1"},
+      {0xC9, U"\u00E9"},  {0xDF, U"\u00DF"},      // ß has no lower-case change
+      {0x130, U"i\u0307"},                        // İ lower-cases to two characters
+      {0x3A3, U"\u03C3"},                         // Σ: the contextual final form is not used
+      {0x212A, U"k"},                             // KELVIN SIGN
+      {0x10400, U"\U00010428"},                   // DESERET CAPITAL LONG I
+      {0x4E2D, U"\u4E2D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.c));
+    std::u32string out = U"x";
+    unicode::append_lowercase(c.c, out);
+    EXPECT_EQ(out, U"x" + c.want);
+  }
+  EXPECT_EQ(unicode::simple_lowercase(0x130), U'i');
+}
+
+TEST(Unicode, WellFormedUtf8) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool want;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"ascii", "Local nX := 1 // fim", true},
+      {"two bytes", "a\xC3\xA7\xC3\xA3o", true},
+      {"three bytes", "\xE2\x82\xAC", true},
+      {"four bytes", "\xF0\x9F\x98\x80", true},
+      {"max scalar", "\xF4\x8F\xBF\xBF", true},
+      {"lone continuation", "\x80", false},
+      {"overlong two", "\xC0\xAF", false},
+      {"overlong C1", "\xC1\xBF", false},
+      {"overlong three", "\xE0\x9F\xBF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"last before surrogates", "\xED\x9F\xBF", true},
+      {"overlong four", "\xF0\x8F\xBF\xBF", false},
+      {"above max", "\xF4\x90\x80\x80", false},
+      {"F5 lead", "\xF5\x80\x80\x80", false},
+      {"truncated at end", "abcdefgh\xE2\x82", false},
+      {"truncated before ascii", "\xC3" "a", false},
+      {"latin-1 byte", "caf\xE9", false},
+      {"bad byte after ascii run", "0123456789abcdef\xFF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unicode::is_well_formed_utf8(c.bytes), c.want);
+  }
+}
+
+TEST(Unicode, DecodeAppendAndCount) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  std::u32string decoded;
+  for (std::size_t pos = 0; pos < text.size();) {
+    unicode::Decoded d = unicode::decode_utf8(text, pos);
+    decoded.push_back(d.value);
+    pos += d.length;
+  }
+  EXPECT_EQ(decoded, U"a\u00E9\u20AC\U0001F600");
+  EXPECT_EQ(unicode::count_chars(text), 4u);
+  std::string back;
+  for (char32_t c : decoded) unicode::append_utf8(back, c);
+  EXPECT_EQ(back, text);
+  // Malformed bytes come back one at a time and never read past the end.
+  unicode::Decoded bad = unicode::decode_utf8("\xE2\x82", 0);
+  EXPECT_EQ(bad.value, 0xE2u);
+  EXPECT_EQ(bad.length, 1u);
+}
+
+TEST(Unicode, Trim) {
+  EXPECT_EQ(unicode::trim(""), "");
+  EXPECT_EQ(unicode::trim(" \t\n"), "");
+  EXPECT_EQ(unicode::trim("\xC2\xA0 a b\xE3\x80\x80\r\n"), "a b");
+  EXPECT_EQ(unicode::trim_start("  x  "), "x  ");
+  EXPECT_EQ(unicode::trim_end("  x  "), "  x");
+  // U+00E9 ends in a byte that is not a blank; U+200B is not White_Space.
+  EXPECT_EQ(unicode::trim_end("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(unicode::trim("\xE2\x80\x8Bx\xE2\x80\x8B"), "\xE2\x80\x8Bx\xE2\x80\x8B");
+}
+
+// Checks the tables against the UCD files themselves, when the machine has them.
+const std::string kUcd = "/usr/share/unicode/";
+
+std::vector<std::string> read_lines(const std::string& name) {
+  std::ifstream in(kUcd + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Marks every code point listed with `prop` in a PropList-style file.
+std::vector<bool> listed(const std::string& file, const std::string& prop) {
+  std::vector<bool> set(kCodeSpace);
+  for (std::string line : read_lines(file)) {
+    line = line.substr(0, line.find('#'));
+    size_t semi = line.find(';');
+    if (semi == std::string::npos) continue;
+    std::string value = line.substr(semi + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of(' ') + 1);
+    if (value != prop) continue;
+    unsigned long lo = std::stoul(line.substr(0, semi), nullptr, 16), hi = lo;
+    size_t dots = line.find("..");
+    if (dots != std::string::npos && dots < semi) hi = std::stoul(line.substr(dots + 2), nullptr, 16);
+    for (unsigned long c = lo; c <= hi; ++c) set[c] = true;
+  }
+  return set;
+}
+
+bool have_ucd() { return std::ifstream(kUcd + "UnicodeData.txt").good(); }
+
+TEST(UnicodeData, PropertiesMatchEveryCodePoint) {
+  if (!have_ucd()) GTEST_SKIP() << "no UCD files in " << kUcd;
+  struct Property {
+    const char* file;
+    const char* name;
+    bool (*fn)(char32_t);
+  };
+  const Property props[] = {
+      {"PropList.txt", "White_Space", unicode::is_white_space},
+      {"DerivedCoreProperties.txt", "Alphabetic", unicode::is_alphabetic},
+      {"DerivedCoreProperties.txt", "Uppercase", unicode::is_uppercase},
+      {"DerivedCoreProperties.txt", "Lowercase", unicode::is_lowercase},
+  };
+  for (const Property& p : props) {
+    SCOPED_TRACE(p.name);
+    std::vector<bool> want = listed(p.file, p.name);
+    size_t mismatches = 0, members = 0;
+    for (char32_t c = 0; c < kCodeSpace; ++c) {
+      members += want[c];
+      if (p.fn(c) != want[c] && ++mismatches <= 5) ADD_FAILURE() << "U+" << std::hex << unsigned(c);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(members, 0u);
+  }
+}
+
+TEST(UnicodeData, NumericAndLowercaseMatchUnicodeData) {
+  if (!have_ucd()) GTEST_SKIP() << "no UCD files in " << kUcd;
+  std::vector<bool> numeric(kCodeSpace);
+  std::vector<char32_t> lower(kCodeSpace);
+  for (char32_t c = 0; c < kCodeSpace; ++c) lower[c] = c;
+  unsigned long range_first = 0;
+  for (const std::string& line : read_lines("UnicodeData.txt")) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string field; std::getline(ss, field, ';');) f.push_back(field);
+    ASSERT_GE(f.size(), 14u) << line;
+    unsigned long cp = std::stoul(f[0], nullptr, 16), first = cp;
+    if (f[1].find(", First>") != std::string::npos) {
+      range_first = cp;
+      continue;
+    }
+    if (f[1].find(", Last>") != std::string::npos) first = range_first;
+    bool is_num = f[2] == "Nd" || f[2] == "Nl" || f[2] == "No";
+    for (unsigned long c = first; c <= cp; ++c) {
+      numeric[c] = is_num;
+      if (f.size() > 13 && !f[13].empty()) lower[c] = static_cast<char32_t>(std::stoul(f[13], nullptr, 16));
+    }
+  }
+  size_t mismatches = 0;
+  for (char32_t c = 0; c < kCodeSpace; ++c) {
+    if (unicode::is_numeric(c) != numeric[c] && ++mismatches <= 5) ADD_FAILURE() << "numeric U+" << std::hex << unsigned(c);
+    if (unicode::simple_lowercase(c) != lower[c] && ++mismatches <= 5) ADD_FAILURE() << "lower U+" << std::hex << unsigned(c);
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+}  // namespace
