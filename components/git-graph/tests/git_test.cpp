@@ -1,0 +1,198 @@
+#include "git-graph/git.hpp"
+
+#include <gtest/gtest.h>
+
+#include "repo_fixture.hpp"
+
+namespace git_graph {
+namespace {
+
+using git_graph_test::FakeGit;
+using git_graph_test::PathOverride;
+using git_graph_test::Repo;
+using git_graph_test::TempDir;
+
+TEST(GitErrorTest, RendersItsThreeTexts) {
+  EXPECT_EQ(GitError::io_error(std::make_error_code(std::errc::no_such_file_or_directory)).to_string(),
+            "io: No such file or directory");
+  EXPECT_EQ(GitError::not_a_repository("/tmp/x y").to_string(), "não é um repositório git: /tmp/x y");
+  EXPECT_EQ(GitError::failed(-1, "boom").to_string(), "git falhou (-1): boom");
+  // Bytes of the path that are not UTF-8 are shown as U+FFFD.
+  EXPECT_EQ(GitError::not_a_repository(std::string("a\xff")).path, "a\xEF\xBF\xBD");
+}
+
+TEST(RunGitTest, PassesDashCAndFolderFirstAndDisablesPrompts) {
+  FakeGit fake;
+  fake.reply("status", "  raw output \n");
+  auto out = run_git("rel/dir", {"status", "a b", ""});
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, "  raw output \n");  // untrimmed
+  ASSERT_EQ(fake.calls().size(), 1u);
+  EXPECT_EQ(fake.calls()[0], (std::vector<std::string>{"-C", "rel/dir", "status", "a b", ""}));
+  EXPECT_EQ(fake.prompt_setting(), "0");
+}
+
+TEST(RunGitTest, ClassifiesFailures) {
+  struct Case {
+    std::string name, err;
+    int code;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"trimmed stderr", "  \tbad thing happened \n", 1, "git falhou (1): bad thing happened"},
+      {"not a repository", "fatal: not a git repository (or any of the parent directories): .git\n", 128,
+       "não é um repositório git: some/dir"},
+      {"capital N does not match", "fatal: Not a git repository\n", 128,
+       "git falhou (128): fatal: Not a git repository"},
+      {"invalid UTF-8 replaced", "bad \xC3(\n", 2, "git falhou (2): bad \xEF\xBF\xBD("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGit fake;
+    fake.reply("status", "ignored output", c.err, c.code);
+    auto out = run_git("some/dir", {"status"});
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().to_string(), c.want);
+  }
+}
+
+TEST(RunGitTest, GitMissingFromSearchPathIsAnIoError) {
+  PathOverride empty("");
+  auto out = run_git(".", {"status"});
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().kind, GitError::Kind::Io);
+  EXPECT_EQ(out.error().to_string().rfind("io: ", 0), 0u);
+  // The queries that never fail fall back quietly.
+  EXPECT_EQ(remote_origin_url("."), std::nullopt);
+  EXPECT_EQ(default_branch("."), "main");
+}
+
+TEST(QueriesTest, ShapeGitOutput) {
+  FakeGit fake;
+  fake.reply("rev-parse", "main\n");
+  fake.reply("remote", "  https://host/a/b.git  \n");
+  fake.reply("for-each-ref", "main\r\n\r\n   dev  \r\n");
+  const char names[] = "b.prw\0a.prw\0A.prw\0a.prw\0 sp \0x\ny\0";
+  fake.reply("ls-files", std::string(names, sizeof names - 1));
+  EXPECT_EQ(current_branch("r").value(), "main");
+  EXPECT_EQ(remote_origin_url("r"), "https://host/a/b.git");
+  EXPECT_EQ(local_branches("r").value(), (std::vector<std::string>{"main", "dev"}));
+  EXPECT_EQ(list_files("r").value(), (std::vector<std::string>{" sp ", "A.prw", "a.prw", "b.prw", "x\ny"}));
+
+  auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"-C", "r", "rev-parse", "--abbrev-ref", "HEAD"}));
+  EXPECT_EQ(calls[1], (std::vector<std::string>{"-C", "r", "remote", "get-url", "origin"}));
+  EXPECT_EQ(calls[2], (std::vector<std::string>{"-C", "r", "for-each-ref", "--format=%(refname:short)", "refs/heads"}));
+  EXPECT_EQ(calls[3], (std::vector<std::string>{"-C", "r", "ls-files", "-z", "--cached", "--others", "--exclude-standard"}));
+}
+
+TEST(QueriesTest, ToplevelWithEmptyOutputIsNotARepository) {
+  FakeGit fake;
+  fake.reply("rev-parse", "\n");
+  auto root = git_toplevel("sub/x");
+  ASSERT_FALSE(root.has_value());
+  EXPECT_EQ(root.error().to_string(), "não é um repositório git: sub/x");
+  EXPECT_EQ(fake.calls().at(0), (std::vector<std::string>{"-C", "sub/x", "rev-parse", "--show-toplevel"}));
+}
+
+TEST(QueriesTest, RemoteUrlFailureOrBlankIsNone) {
+  FakeGit fake;
+  fake.reply("remote", " \n");
+  EXPECT_EQ(remote_origin_url("r"), std::nullopt);
+  fake.reply("remote", "", "error: No such remote 'origin'\n", 2);
+  EXPECT_EQ(remote_origin_url("r"), std::nullopt);
+}
+
+TEST(QueriesTest, DefaultBranchFallbacks) {
+  struct Case {
+    std::string name;
+    std::string symbolic_out;
+    int symbolic_code;
+    std::string branches;
+    int branches_code;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"origin HEAD", "refs/remotes/origin/trunk\n", 0, "main\n", 0, "trunk"},
+      {"prefix only", "refs/remotes/origin/\n", 0, "master\nfeature\nmain\n", 0, "main"},
+      {"other ref form", "refs/heads/x\n", 0, "master\ndev\n", 0, "master"},
+      {"symbolic-ref failed, main wins", "", 1, "master\nfeature\nmain\n", 0, "main"},
+      {"master only", "", 1, "master\ndev\n", 0, "master"},
+      {"no branches", "", 1, "", 0, "main"},
+      {"listing fails", "", 1, "", 128, "main"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGit fake;
+    fake.reply("symbolic-ref", c.symbolic_out, "", c.symbolic_code);
+    fake.reply("for-each-ref", c.branches, "", c.branches_code);
+    EXPECT_EQ(default_branch("r"), c.want);
+    EXPECT_EQ(fake.calls().at(0),
+              (std::vector<std::string>{"-C", "r", "symbolic-ref", "--quiet", "refs/remotes/origin/HEAD"}));
+  }
+}
+
+TEST(RealGitTest, ToplevelOfSubfolderAndOutsideAnyWorkTree) {
+  Repo repo;
+  repo.write("src/deep/a.prw", "x");
+  auto root = git_toplevel(repo.path() / "src" / "deep");
+  ASSERT_TRUE(root.has_value()) << root.error().to_string();
+  EXPECT_EQ(*root, repo.path());
+
+  TempDir outside;
+  std::string folder = outside.path().string() + "/./";
+  auto none = git_toplevel(folder);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().to_string(), "não é um repositório git: " + folder);
+
+  // A folder that does not exist is git's own failure.
+  auto missing = git_toplevel(outside.path() / "nope");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind, GitError::Kind::Failed);
+  EXPECT_EQ(missing.error().to_string().rfind("git falhou (128): ", 0), 0u) << missing.error().to_string();
+}
+
+TEST(RealGitTest, ListFilesTrackedUntrackedIgnoredDeleted) {
+  Repo repo;
+  repo.write(".gitignore", "*.log\n");
+  repo.write("b.prw", "1");
+  repo.write("gone.prw", "1");
+  repo.write("sub/c.tlpp", "1");
+  repo.git({"add", "."});
+  repo.commit("first");
+  repo.write("new.prw", "1");     // untracked, not ignored
+  repo.write("debug.log", "1");   // ignored
+  std::filesystem::remove(repo.path() / "gone.prw");  // tracked, deleted from the work tree
+
+  auto files = list_files(repo.path());
+  ASSERT_TRUE(files.has_value()) << files.error().to_string();
+  EXPECT_EQ(*files, (std::vector<std::string>{".gitignore", "b.prw", "gone.prw", "new.prw", "sub/c.tlpp"}));
+
+  // From a subfolder the names are relative to it.
+  auto sub = list_files(repo.path() / "sub");
+  ASSERT_TRUE(sub.has_value());
+  EXPECT_EQ(*sub, (std::vector<std::string>{"c.tlpp"}));
+}
+
+TEST(RealGitTest, BranchesRemoteAndDefaultBranch) {
+  Repo repo;
+  repo.commit("first");
+  repo.git({"branch", "dev"});
+  EXPECT_EQ(current_branch(repo.path()).value(), "main");
+  EXPECT_EQ(local_branches(repo.path()).value(), (std::vector<std::string>{"dev", "main"}));
+  EXPECT_EQ(remote_origin_url(repo.path()), std::nullopt);
+  EXPECT_EQ(default_branch(repo.path()), "main");
+
+  repo.git({"remote", "add", "origin", "https://example.com/team/app.git"});
+  EXPECT_EQ(remote_origin_url(repo.path()), "https://example.com/team/app.git");
+  repo.git({"update-ref", "refs/remotes/origin/trunk", "HEAD"});
+  repo.git({"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/trunk"});
+  EXPECT_EQ(default_branch(repo.path()), "trunk");
+
+  repo.git({"checkout", "-q", "--detach"});
+  EXPECT_EQ(current_branch(repo.path()).value(), "HEAD");
+}
+
+}  // namespace
+}  // namespace git_graph

@@ -1,0 +1,128 @@
+#include "repo_fixture.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "process/process.hpp"
+
+namespace git_graph_test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zentrio-git-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  // Resolved so that it compares equal to what git prints as the top folder.
+  std::error_code ec;
+  path_ = std::filesystem::canonical(pattern, ec);
+  if (ec) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path file = path_ / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+Repo::Repo() {
+  git({"init", "-q", "-b", "main"});
+  git({"config", "user.name", "Ana"});
+  git({"config", "user.email", "ana@example.com"});
+  git({"config", "commit.gpgsign", "false"});
+}
+
+std::string Repo::git(const std::vector<std::string>& args) {
+  std::vector<std::string> full = {"-C", path().string()};
+  full.insert(full.end(), args.begin(), args.end());
+  std::string date = std::to_string(1700000000 + 60 * clock_) + " +0000";
+  auto run = process::run({"git", full,
+                           {{"GIT_AUTHOR_DATE", date},
+                            {"GIT_COMMITTER_DATE", date},
+                            {"GIT_CONFIG_NOSYSTEM", "1"},
+                            {"GIT_CONFIG_GLOBAL", "/dev/null"}},
+                           ""});
+  if (!run) {
+    ADD_FAILURE() << "cannot start git: " << run.error().message();
+    return {};
+  }
+  EXPECT_EQ(run->exit_code, 0) << "git " << args.front() << ": " << run->err;
+  return run->out;
+}
+
+std::string Repo::commit(const std::string& subject) {
+  ++clock_;
+  git({"commit", "-q", "--allow-empty", "-m", subject});
+  std::string hash = git({"rev-parse", "HEAD"});
+  while (!hash.empty() && hash.back() == '\n') hash.pop_back();
+  return hash;
+}
+
+FakeGit::FakeGit() {
+  dir_.write("git",
+             "#!/bin/sh\n"
+             "d=\"$FAKE_GIT_DIR\"\n"
+             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$d/calls\"\n"
+             "echo '--end--' >> \"$d/calls\"\n"
+             "printf '%s' \"$GIT_TERMINAL_PROMPT\" > \"$d/prompt\"\n"
+             "[ -f \"$d/$3.out\" ] && cat \"$d/$3.out\"\n"
+             "[ -f \"$d/$3.err\" ] && cat \"$d/$3.err\" >&2\n"
+             "[ -f \"$d/$3.code\" ] && exit \"$(cat \"$d/$3.code\")\"\n"
+             "exit 0\n");
+  std::filesystem::permissions(dir_.path() / "git", std::filesystem::perms::owner_all);
+  const char* old = ::getenv("PATH");
+  old_path_ = old ? old : "";
+  ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
+  ::setenv("FAKE_GIT_DIR", dir_.path().c_str(), 1);
+  // Proves that the runner sets the variable itself rather than inheriting it.
+  ::setenv("GIT_TERMINAL_PROMPT", "1", 1);
+}
+
+FakeGit::~FakeGit() {
+  ::setenv("PATH", old_path_.c_str(), 1);
+  ::unsetenv("FAKE_GIT_DIR");
+  ::unsetenv("GIT_TERMINAL_PROMPT");
+}
+
+void FakeGit::reply(const std::string& sub_command, const std::string& out, const std::string& err,
+                    int code) const {
+  dir_.write(sub_command + ".out", out);
+  dir_.write(sub_command + ".err", err);
+  dir_.write(sub_command + ".code", std::to_string(code));
+}
+
+std::vector<std::vector<std::string>> FakeGit::calls() const {
+  std::ifstream in(dir_.path() / "calls");
+  std::vector<std::vector<std::string>> runs(1);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "--end--") {
+      runs.emplace_back();
+    } else {
+      runs.back().push_back(line);
+    }
+  }
+  runs.pop_back();
+  return runs;
+}
+
+std::string FakeGit::prompt_setting() const {
+  std::ifstream in(dir_.path() / "prompt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+PathOverride::PathOverride(const std::string& value) {
+  const char* old = ::getenv("PATH");
+  old_ = old ? old : "";
+  ::setenv("PATH", value.c_str(), 1);
+}
+
+PathOverride::~PathOverride() { ::setenv("PATH", old_.c_str(), 1); }
+
+}  // namespace git_graph_test

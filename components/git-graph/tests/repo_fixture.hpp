@@ -1,0 +1,76 @@
+// Test support: temporary folders, real git repositories with fixed dates, and a scripted
+// stand-in for git that prints what a test asks and records the arguments it was given.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace git_graph_test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;  // owns the folder on disk
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `bytes` to `name` inside the folder, creating parent folders.
+  void write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A repository made by the real git; every commit gets the next fixed date, one minute apart.
+class Repo {
+ public:
+  Repo();
+  const std::filesystem::path& path() const { return dir_.path(); }
+  // Runs git in the repository; fails the test when git fails. Returns standard output.
+  std::string git(const std::vector<std::string>& args);
+  // Commits whatever is staged (allowing an empty commit) and returns the new hash.
+  std::string commit(const std::string& subject);
+  void write(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes); }
+
+ private:
+  TempDir dir_;
+  int clock_ = 0;
+};
+
+// Puts a fake `git` first on PATH while it lives. For the sub-command S (the argument after
+// "-C" and the folder) it prints the files S.out and S.err and exits with S.code.
+class FakeGit {
+ public:
+  FakeGit();
+  FakeGit(const FakeGit&) = delete;  // changes the process environment
+  FakeGit& operator=(const FakeGit&) = delete;
+  ~FakeGit();
+
+  void reply(const std::string& sub_command, const std::string& out, const std::string& err = "",
+             int code = 0) const;
+  // The argument lists of every run so far, one list per run.
+  std::vector<std::vector<std::string>> calls() const;
+  // The value of GIT_TERMINAL_PROMPT seen by the last run.
+  std::string prompt_setting() const;
+
+ private:
+  TempDir dir_;
+  std::string old_path_;
+};
+
+// Sets PATH to `value` while it lives.
+class PathOverride {
+ public:
+  explicit PathOverride(const std::string& value);
+  PathOverride(const PathOverride&) = delete;  // changes the process environment
+  PathOverride& operator=(const PathOverride&) = delete;
+  ~PathOverride();
+
+ private:
+  std::string old_;
+};
+
+}  // namespace git_graph_test
