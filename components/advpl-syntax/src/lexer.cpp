@@ -1,1 +1,471 @@
-// Placeholder until this part lands.
+// A hand-written one-pass lexer. The loop looks at the byte at `pos`: ASCII bytes are
+// classified through a 128-entry table, anything else is decoded and tested for the
+// Alphabetic property. Comments and strings are scanned byte-wise (a UTF-8 continuation
+// byte never equals a delimiter) and their columns counted afterwards, one per character.
+// Words are upper-cased into a small stack buffer and looked up by length, so lexing
+// allocates nothing but the token list.
+#include "advpl-syntax/lexer.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "unicode/unicode.hpp"
+
+namespace advpl_syntax {
+namespace {
+
+enum AsciiClass : std::uint8_t {
+  kOther,
+  kBlank,
+  kNewline,
+  kQuote,
+  kHash,
+  kAmpersand,
+  kSlash,
+  kDigit,
+  kLetter,  // letters and "_"
+  kDot,
+};
+
+constexpr std::array<std::uint8_t, 128> make_ascii_classes() {
+  std::array<std::uint8_t, 128> t{};
+  t['\t'] = t['\r'] = t[' '] = kBlank;
+  t['\n'] = kNewline;
+  t['"'] = t['\''] = kQuote;
+  t['#'] = kHash;
+  t['&'] = kAmpersand;
+  t['/'] = kSlash;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = kDigit;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + 32)] = kLetter;
+  t['_'] = kLetter;
+  t['.'] = kDot;
+  return t;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiClass = make_ascii_classes();
+
+bool is_ascii_digit(unsigned char b) { return b >= '0' && b <= '9'; }
+bool is_hex_digit(unsigned char b) {
+  return is_ascii_digit(b) || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f');
+}
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// What a word is, once upper-cased. A word can carry several of these.
+enum WordFlag : std::uint8_t {
+  kKeyword = 1,
+  kTlppWord = 2,      // a keyword only in TLPP mode
+  kDeclOpener = 4,    // the next plain word is the name being declared
+  kDeclSpecial = 8,   // INIT, MAIN, NEW: a declared name even though they are keywords
+  kTypeName = 16,
+  kTrueFalse = 32,
+};
+
+struct WordEntry {
+  std::string_view word;
+  std::uint8_t flags;
+};
+
+constexpr std::uint8_t K = kKeyword;
+constexpr std::uint8_t KT = kKeyword | kTlppWord;
+
+// Every word the classifier knows; grouped by length below.
+constexpr WordEntry kWords[] = {
+    {"IF", K}, {"THEN", K}, {"ELSE", K}, {"ELSEIF", K}, {"ENDIF", K}, {"END", K},
+    {"WHILE", K}, {"ENDDO", K}, {"DO", K}, {"FOR", K}, {"NEXT", K}, {"TO", K},
+    {"STEP", K}, {"EXIT", K}, {"LOOP", K}, {"CASE", K}, {"ENDCASE", K}, {"OTHERWISE", K},
+    {"RETURN", K}, {"BEGIN", K}, {"SEQUENCE", K}, {"ENDSEQUENCE", K}, {"TRY", KT},
+    {"CATCH", KT}, {"FINALLY", KT}, {"ENDTRY", KT}, {"THROW", KT}, {"BREAK", K},
+    {"CONTINUE", K}, {"LOCAL", K}, {"STATIC", K}, {"PRIVATE", K}, {"PUBLIC", K},
+    {"PROTECTED", K}, {"DEFAULT", K}, {"MEMVAR", K}, {"DECLARE", K}, {"PARAMETERS", K},
+    {"FORMAL", K}, {"AS", K}, {"VAR", K}, {"OF", K}, {"FUNCTION", K | kDeclOpener},
+    {"ENDFUNC", K}, {"ENDFUNCTION", K}, {"USER", K}, {"METHOD", K | kDeclOpener},
+    {"CLASS", K | kDeclOpener}, {"ENDCLASS", K}, {"CONSTRUCTOR", K}, {"DESTRUCTOR", K},
+    {"INTERFACE", KT | kDeclOpener}, {"ENDINTERFACE", KT}, {"IMPLEMENTS", K},
+    {"PROPERTY", KT}, {"ENDPROPERTY", KT}, {"NAMESPACE", KT | kDeclOpener},
+    {"ENDNAMESPACE", KT}, {"USING", KT}, {"MODULAR", KT}, {"SELF", K}, {"SUPER", K},
+    {"NEW", K | kDeclSpecial}, {"DATA", K}, {"MAIN", K | kDeclSpecial},
+    {"INIT", K | kDeclSpecial}, {"ACTIVATE", K}, {"ALIAS", K}, {"AND", K}, {"BETWEEN", K},
+    {"CENTERED", K}, {"DEFINE", K}, {"DIALOG", K}, {"FROM", K}, {"GET", K}, {"NIL", K},
+    {"OR", K}, {"NOT", K}, {"PIXEL", K}, {"SELECT", K}, {"WHERE", K}, {"SET", K},
+    {"MSGALERT", K}, {"MSGSTOP", K}, {"CONOUT", K}, {"RESTORE", K}, {"SAVE", K},
+    {"CHAR", kTypeName}, {"DATE", kTypeName}, {"JSON", kTypeName}, {"VOID", kTypeName},
+    {"ARRAY", kTypeName}, {"BLOCK", kTypeName}, {"OBJECT", kTypeName},
+    {"STRING", kTypeName}, {"DOUBLE", kTypeName}, {"LOGICAL", kTypeName},
+    {"NUMERIC", kTypeName}, {"INTEGER", kTypeName}, {"DECIMAL", kTypeName},
+    {"VARIANT", kTypeName}, {"BOOLEAN", kTypeName}, {"VARIADIC", kTypeName},
+    {"CODEBLOCK", kTypeName}, {"CHARACTER", kTypeName},
+    {"TRUE", kTrueFalse}, {"FALSE", kTrueFalse},
+};
+
+constexpr std::size_t kLongestWord = 12;  // ENDNAMESPACE, ENDINTERFACE
+
+// kWords bucketed by length: the lookup compares lengths first, then a handful of words.
+struct WordTable {
+  std::array<std::array<WordEntry, 24>, kLongestWord + 1> by_length{};
+  std::array<std::uint8_t, kLongestWord + 1> count{};
+};
+
+constexpr WordTable make_word_table() {
+  WordTable t{};
+  for (const WordEntry& e : kWords) {
+    std::size_t n = e.word.size();
+    t.by_length[n][t.count[n]++] = e;
+  }
+  return t;
+}
+constexpr WordTable kWordTable = make_word_table();
+
+// Flags of an upper-cased word; 0 for a word the classifier does not know.
+std::uint8_t word_flags(std::string_view upper) {
+  if (upper.size() > kLongestWord) return 0;
+  const auto& bucket = kWordTable.by_length[upper.size()];
+  for (std::size_t i = 0; i < kWordTable.count[upper.size()]; ++i)
+    if (std::memcmp(bucket[i].word.data(), upper.data(), upper.size()) == 0) return bucket[i].flags;
+  return 0;
+}
+
+constexpr std::string_view kTwoCharOperators[] = {
+    "->", "::", ":=", "==", "!=", "<>", "<=", ">=", "+=",
+    "-=", "*=", "/=", "%=", "++", "--", "**", "=<", "=>",
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view src, bool tlpp) : src_(src), tlpp_(tlpp) {
+    // Sources average well over six bytes a token; one reservation covers most of them.
+    tokens_.reserve(src.size() / 6 + 16);
+  }
+
+  std::vector<Token> run() {
+    while (pos_ < src_.size()) step();
+    return std::move(tokens_);
+  }
+
+ private:
+  unsigned char byte_at(std::size_t i) const {
+    return i < src_.size() ? static_cast<unsigned char>(src_[i]) : 0;
+  }
+  bool has(std::size_t i) const { return i < src_.size(); }
+
+  // Moves pos to `to` over text holding no line feed; one column per character.
+  void advance_on_line(std::size_t to) {
+    for (std::size_t i = pos_; i < to; ++i)
+      column_ += !is_continuation(static_cast<unsigned char>(src_[i]));
+    pos_ = to;
+  }
+  // Moves pos to `to` over ASCII text holding no line feed.
+  void advance_ascii(std::size_t to) {
+    column_ += static_cast<std::uint32_t>(to - pos_);
+    pos_ = to;
+  }
+  // Moves pos to `to` over any text, line feeds included.
+  void advance_lines(std::size_t to) {
+    for (std::size_t i = pos_; i < to; ++i) {
+      auto b = static_cast<unsigned char>(src_[i]);
+      if (b == '\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        column_ += !is_continuation(b);
+      }
+    }
+    pos_ = to;
+  }
+
+  void begin_token() {
+    start_ = pos_;
+    start_line_ = line_;
+    start_column_ = column_;
+  }
+  void emit(TokenKind kind) { tokens_.push_back(Token{start_, pos_, start_line_, start_column_, kind}); }
+
+  // True when the character at i is a word character; sets its byte length.
+  bool word_char_at(std::size_t i, std::size_t& length) const {
+    auto b = static_cast<unsigned char>(src_[i]);
+    if (b < 0x80) {
+      length = 1;
+      std::uint8_t cls = kAsciiClass[b];
+      return cls == kLetter || cls == kDigit;
+    }
+    unicode::Decoded d = unicode::decode_utf8(src_, i);
+    length = d.length;
+    return unicode::is_alphabetic(d.value) || unicode::is_numeric(d.value);
+  }
+
+  // Moves pos past the run of word characters that starts there.
+  void skip_word_chars() {
+    std::size_t length = 0;
+    while (pos_ < src_.size() && word_char_at(pos_, length)) {
+      pos_ += length;
+      ++column_;
+    }
+  }
+
+  // Moves pos past one character of `length` bytes, never past a line feed.
+  void advance_char(std::size_t length) {
+    pos_ += length;
+    ++column_;
+  }
+
+  void step() {
+    auto b = static_cast<unsigned char>(src_[pos_]);
+    if (b >= 0x80) {
+      unicode::Decoded d = unicode::decode_utf8(src_, pos_);
+      begin_token();
+      advance_char(d.length);
+      if (unicode::is_alphabetic(d.value)) return word();
+      return emit(TokenKind::Operator);
+    }
+    switch (kAsciiClass[b]) {
+      case kBlank:
+        ++pos_;
+        ++column_;
+        return;
+      case kNewline:
+        ++pos_;
+        ++line_;
+        column_ = 1;
+        return;
+      case kQuote:
+        begin_token();
+        return string(b);
+      case kHash:
+        begin_token();
+        advance_char(1);
+        skip_word_chars();
+        return emit(TokenKind::Directive);
+      case kAmpersand:
+        begin_token();
+        if (byte_at(pos_ + 1) == '&') return line_comment();
+        advance_char(1);
+        skip_word_chars();
+        return emit(TokenKind::Macro);
+      case kSlash:
+        if (byte_at(pos_ + 1) == '/') {
+          begin_token();
+          return line_comment();
+        }
+        if (byte_at(pos_ + 1) == '*') {
+          begin_token();
+          return block_comment();
+        }
+        break;
+      case kDigit:
+        begin_token();
+        return number();
+      case kLetter:
+        begin_token();
+        advance_char(1);
+        return word();
+      case kDot:
+        begin_token();
+        return dot();
+      default:
+        break;
+    }
+    begin_token();
+    operator_or_punctuation();
+  }
+
+  void string(unsigned char quote) {
+    std::size_t i = pos_ + 1;
+    const std::size_t n = src_.size();
+    while (i < n) {
+      auto b = static_cast<unsigned char>(src_[i]);
+      if (b == '\n' || (b == '\r' && byte_at(i + 1) == '\n')) break;
+      if (b == quote) {
+        if (byte_at(i + 1) == quote) {
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      ++i;
+    }
+    advance_on_line(i);
+    emit(TokenKind::String);
+  }
+
+  void line_comment() {
+    const void* nl = std::memchr(src_.data() + pos_, '\n', src_.size() - pos_);
+    std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - src_.data()) : src_.size();
+    advance_on_line(end);
+    emit(TokenKind::LineComment);
+  }
+
+  void block_comment() {
+    std::size_t close = src_.find("*/", pos_ + 2);
+    advance_lines(close == std::string_view::npos ? src_.size() : close + 2);
+    emit(TokenKind::BlockComment);
+  }
+
+  void number() {
+    std::size_t i = pos_;
+    unsigned char next = byte_at(i + 1);
+    if (src_[i] == '0' && (next == 'x' || next == 'X')) {
+      i += 2;
+      while (has(i) && is_hex_digit(byte_at(i))) ++i;
+    } else if (src_[i] == '0' && (next == 'b' || next == 'B')) {
+      i += 2;
+      while (has(i) && (byte_at(i) == '0' || byte_at(i) == '1')) ++i;
+    } else {
+      while (has(i) && is_ascii_digit(byte_at(i))) ++i;
+      if (byte_at(i) == '.' && is_ascii_digit(byte_at(i + 1))) {
+        i += 1;
+        while (has(i) && is_ascii_digit(byte_at(i))) ++i;
+      }
+      unsigned char e = byte_at(i);
+      if (e == 'e' || e == 'E') {
+        unsigned char s = byte_at(i + 1);
+        if (is_ascii_digit(s)) {
+          i += 1;
+        } else if ((s == '+' || s == '-') && is_ascii_digit(byte_at(i + 2))) {
+          i += 2;
+        } else {
+          advance_ascii(i);
+          return emit(TokenKind::Number);
+        }
+        while (has(i) && is_ascii_digit(byte_at(i))) ++i;
+      }
+    }
+    advance_ascii(i);
+    emit(TokenKind::Number);
+  }
+
+  // A word whose first character has been consumed.
+  void word() {
+    skip_word_chars();
+    std::size_t length = pos_ - start_;
+    std::uint8_t flags = 0;
+    if (length <= kLongestWord) {
+      char upper[kLongestWord];
+      for (std::size_t i = 0; i < length; ++i) {
+        char c = src_[start_ + i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+      }
+      flags = word_flags(std::string_view(upper, length));
+    }
+    emit(classify(flags));
+  }
+
+  TokenKind classify(std::uint8_t flags) {
+    if ((flags & kTlppWord) && !tlpp_) return TokenKind::Identifier;
+    if (flags & kTrueFalse) return TokenKind::Logical;
+    if (expect_decl_name_ && (flags & kDeclSpecial)) {
+      expect_decl_name_ = false;
+      return TokenKind::Function;
+    }
+    if (flags & kKeyword) {
+      expect_decl_name_ = (flags & kDeclOpener) != 0;
+      return TokenKind::Keyword;
+    }
+    if (flags & kTypeName) return TokenKind::Type;
+    if (expect_decl_name_) {
+      expect_decl_name_ = false;
+      return TokenKind::Function;
+    }
+    return TokenKind::Identifier;
+  }
+
+  void dot() {
+    // A logical dot word has one to three ASCII letters between its dots, so the closing
+    // dot, if any, lies within four bytes of the opening one.
+    std::size_t close = 0;
+    for (std::size_t k = 1; k <= 4 && has(pos_ + k); ++k) {
+      if (src_[pos_ + k] == '.') {
+        close = pos_ + k;
+        break;
+      }
+    }
+    if (close > pos_ + 1) {
+      char upper[3];
+      std::size_t length = close - pos_ - 1;
+      for (std::size_t i = 0; i < length; ++i) {
+        char c = src_[pos_ + 1 + i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+      }
+      std::string_view inner(upper, length);
+      if (inner == "T" || inner == "F" || inner == "Y" || inner == "N" || inner == "AND" ||
+          inner == "OR" || inner == "NOT") {
+        advance_ascii(close + 1);
+        return emit(TokenKind::Logical);
+      }
+    }
+    advance_ascii(pos_ + 1);
+    emit(TokenKind::Punctuation);
+  }
+
+  void operator_or_punctuation() {
+    if (src_.size() - pos_ >= 2) {
+      std::string_view two = src_.substr(pos_, 2);
+      for (std::string_view op : kTwoCharOperators) {
+        if (two == op) {
+          advance_ascii(pos_ + 2);
+          return emit(TokenKind::Operator);
+        }
+      }
+    }
+    auto b = static_cast<unsigned char>(src_[pos_]);
+    switch (b) {
+      case '(': case ')': case ',': case ';': case '[': case ']': case '{': case '}': case '|':
+        advance_ascii(pos_ + 1);
+        return emit(TokenKind::Punctuation);
+      default:
+        advance_ascii(pos_ + 1);
+        return emit(TokenKind::Operator);
+    }
+  }
+
+  std::string_view src_;
+  bool tlpp_;
+  std::size_t pos_ = 0;
+  std::uint32_t line_ = 1;
+  std::uint32_t column_ = 1;
+  bool expect_decl_name_ = false;
+  std::vector<Token> tokens_;
+  // Where the token being read began.
+  std::size_t start_ = 0;
+  std::uint32_t start_line_ = 1;
+  std::uint32_t start_column_ = 1;
+};
+
+}  // namespace
+
+std::string_view token_kind_name(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::LineComment:
+    case TokenKind::BlockComment:
+      return "comment";
+    case TokenKind::String:
+      return "string";
+    case TokenKind::Number:
+      return "number";
+    case TokenKind::Logical:
+      return "logical";
+    case TokenKind::Keyword:
+      return "keyword";
+    case TokenKind::Type:
+      return "type";
+    case TokenKind::Directive:
+      return "directive";
+    case TokenKind::Operator:
+      return "operator";
+    case TokenKind::Punctuation:
+      return "punctuation";
+    case TokenKind::Identifier:
+      return "identifier";
+    case TokenKind::Function:
+      return "function";
+    case TokenKind::Macro:
+      return "macro";
+  }
+  return "identifier";
+}
+
+std::vector<Token> tokenize(std::string_view src, bool tlpp) { return Lexer(src, tlpp).run(); }
+
+bool is_tlpp_type_name(std::string_view word) {
+  return word.size() <= kLongestWord && (word_flags(word) & kTypeName) != 0;
+}
+
+}  // namespace advpl_syntax
