@@ -1,1 +1,246 @@
-// Placeholder until this part lands.
+// The workspace search. The globs narrow the file list, each remaining file is searched on a
+// worker thread (par_map) with its own matcher over the shared compiled expression, and the
+// per-file results are merged in list order under the match limit.
+//
+// Within a file the matches come in text order, so the line number, the start of the line
+// and the character count up to the match are carried forward from the previous match
+// instead of being counted from the top each time; a 4 MiB single-line file with thousands of
+// matches therefore costs one pass over the text, not one pass per match.
+#include "workspace-index/search.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "advpl-syntax/encoding.hpp"
+#include "files/files.hpp"
+#include "unicode/unicode.hpp"
+#include "workspace-index/glob.hpp"
+#include "workspace-index/par_map.hpp"
+
+namespace workspace_index {
+namespace {
+
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // U+2026
+constexpr std::size_t window_lead_limit = 61;  // matches from this column index are re-centred
+constexpr std::size_t window_before = 40;
+constexpr std::size_t window_width = 220;
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t count_chars(std::string_view text, std::size_t begin, std::size_t end) {
+  std::size_t n = 0;
+  for (std::size_t i = begin; i < end; ++i) n += is_continuation(text[i]) ? 0 : 1;
+  return n;
+}
+
+// The byte offset `chars` characters after `from`, no further than `limit`.
+std::size_t advance_chars(std::string_view text, std::size_t from, std::size_t chars, std::size_t limit) {
+  std::size_t i = from;
+  while (chars > 0 && i < limit) {
+    ++i;
+    while (i < limit && is_continuation(text[i])) ++i;
+    --chars;
+  }
+  return i;
+}
+
+// The byte offset `chars` characters before `from`, no further back than `limit`.
+std::size_t retreat_chars(std::string_view text, std::size_t from, std::size_t chars, std::size_t limit) {
+  std::size_t i = from;
+  while (chars > 0 && i > limit) {
+    --i;
+    while (i > limit && is_continuation(text[i])) --i;
+    --chars;
+  }
+  return i;
+}
+
+std::uint32_t to_u32(std::size_t n) {
+  return n > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(n);
+}
+
+// What is known about the line of the previous match.
+struct LineState {
+  std::size_t scanned = 0;      // line feeds before this offset are counted
+  std::size_t line = 1;
+  std::size_t start = 0;        // byte offset of the line's first character
+  std::size_t end = 0;          // byte offset of its line feed (or the text's end)
+  std::size_t visible_end = 0;  // `end` without the carriage returns before it
+  std::size_t chars = 0;        // characters of the visible line (n)
+  std::size_t first_text = 0;   // index of the first character that is not white space (f)
+  std::size_t first_text_byte = 0;
+  std::size_t counted_byte = 0;  // a byte offset in the line ...
+  std::size_t counted_chars = 0;  // ... and the characters before it
+  bool known = false;
+};
+
+void enter_line(std::string_view text, std::size_t pos, LineState& st) {
+  // Count the line feeds between the last position seen and `pos`.
+  const char* base = text.data();
+  std::size_t i = st.scanned;
+  while (i < pos) {
+    const void* lf = std::memchr(base + i, '\n', pos - i);
+    if (lf == nullptr) break;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+    ++st.line;
+    st.start = at + 1;
+    st.known = false;
+    i = at + 1;
+  }
+  st.scanned = pos;
+  if (st.known) return;
+  st.known = true;
+  const void* lf = std::memchr(base + st.start, '\n', text.size() - st.start);
+  st.end = lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+  st.visible_end = st.end;
+  while (st.visible_end > st.start && text[st.visible_end - 1] == '\r') --st.visible_end;
+  st.chars = count_chars(text, st.start, st.visible_end);
+  st.first_text = 0;
+  std::size_t b = st.start;
+  while (b < st.visible_end) {
+    auto d = unicode::decode_utf8(text, b);
+    if (!unicode::is_white_space(d.value)) break;
+    b += d.length;
+    ++st.first_text;
+  }
+  st.first_text_byte = b;
+  st.counted_byte = st.start;
+  st.counted_chars = 0;
+}
+
+SearchMatch measure(std::string_view text, const regex::Match& m, LineState& st) {
+  enter_line(text, m.start, st);
+  const std::size_t ms = std::min(m.start, st.visible_end);
+  const std::size_t me = std::max(ms, std::min(m.end, st.visible_end));
+  if (ms < st.counted_byte) {
+    st.counted_byte = st.start;
+    st.counted_chars = 0;
+  }
+  st.counted_chars += count_chars(text, st.counted_byte, ms);
+  st.counted_byte = ms;
+
+  const std::size_t c = st.counted_chars;
+  std::size_t length = count_chars(text, ms, me);
+  if (length == 0) length = 1;
+  const std::size_t n = st.chars;
+  const std::size_t f = st.first_text;
+
+  std::size_t s;
+  std::size_t s_byte;
+  if (c < window_lead_limit) {
+    if (f <= c) {
+      s = f;
+      s_byte = st.first_text_byte;
+    } else {
+      s = c;
+      s_byte = ms;
+    }
+  } else {
+    s = c - window_before;
+    s_byte = retreat_chars(text, ms, window_before, st.start);
+  }
+  std::size_t e = std::min(s + window_width, n);
+  e = std::max(e, c + length);
+  e = std::min(e, n);
+  const std::size_t e_byte = advance_chars(text, s_byte, e - s, st.visible_end);
+
+  SearchMatch out;
+  const bool cut_front = f < s;
+  if (cut_front) out.preview = ellipsis;
+  out.preview.append(text.substr(s_byte, e_byte - s_byte));
+  out.line = to_u32(st.line);
+  out.column = to_u32(c + 1);
+  out.length = to_u32(length);
+  out.preview_start = to_u32(c - s + (cut_front ? 1 : 0));
+  out.preview_end = to_u32(out.preview_start + length);
+  return out;
+}
+
+}  // namespace
+
+base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
+  if (query.text.empty()) return base::fail(std::string("busca vazia"));
+  std::string pattern = query.regex ? query.text : regex::escape(query.text);
+  if (query.word) pattern = "\\b(?:" + pattern + ")\\b";
+  regex::Options options;
+  options.case_insensitive = !query.case_sensitive;
+  options.multi_line = true;
+  // Subjects are decoded sources, always well-formed UTF-8.
+  options.valid_utf_subjects = true;
+  auto compiled = regex::Regex::compile(pattern, options);
+  if (!compiled) return base::fail("expressão regular inválida: " + compiled.error());
+  return std::move(compiled).value();
+}
+
+std::optional<std::string> read_search_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::symlink_status(path, ec);
+  if (ec) return std::nullopt;
+  // Links and folders are skipped; so is anything else that is not a plain file (a named
+  // pipe would block the read forever).
+  if (status.type() != std::filesystem::file_type::regular) return std::nullopt;
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > max_search_file_size) return std::nullopt;
+  auto bytes = files::read_file(path.string());
+  if (!bytes) return std::nullopt;
+  // The file may have grown between the look and the read.
+  if (bytes->size() > max_search_file_size) return std::nullopt;
+  auto decoded = advpl_syntax::decode_source(*bytes);
+  if (decoded.text.find('\0') != std::string::npos) return std::nullopt;
+  return std::move(decoded.text);
+}
+
+std::vector<SearchMatch> search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit) {
+  std::vector<SearchMatch> matches;
+  LineState st;
+  matcher.for_each_match(text, [&](const regex::Match& m) {
+    if (m.start == m.end) return true;  // empty matches are never reported
+    matches.push_back(measure(text, m, st));
+    return matches.size() < limit;
+  });
+  // A file whose search hit the backtracking limits keeps the matches found before it.
+  return matches;
+}
+
+std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
+                                       std::size_t limit, const std::string& path) {
+  auto text = read_search_file(root / path);
+  if (!text) return std::nullopt;
+  regex::Matcher matcher(regex);
+  auto matches = search_text(*text, matcher, limit);
+  if (matches.empty()) return std::nullopt;
+  return FileMatches{path, std::move(matches)};
+}
+
+base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
+                                             const std::vector<std::string>& files,
+                                             const SearchQuery& query, std::size_t limit) {
+  auto compiled = build_query_regex(query);
+  if (!compiled) return base::fail(std::move(compiled).error());
+  const regex::Regex& regex = *compiled;
+  auto include = compile_glob_list(query.include);
+  auto exclude = compile_glob_list(query.exclude);
+  auto kept = filter_by_globs(files, include, exclude);
+
+  SearchResults results;
+  results.files_searched = kept.size();
+  auto found = par_map(kept, [&](const std::string* path) { return search_file(root, regex, limit, *path); });
+  for (auto& file : found) {
+    if (!file) continue;
+    if (results.total_matches >= limit) {
+      results.truncated = true;
+      break;
+    }
+    std::size_t room = limit - results.total_matches;
+    if (file->matches.size() > room) {
+      file->matches.resize(room);
+      results.truncated = true;
+    }
+    results.total_matches += file->matches.size();
+    results.files.push_back(std::move(*file));
+  }
+  return results;
+}
+
+}  // namespace workspace_index

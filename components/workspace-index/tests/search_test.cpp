@@ -1,1 +1,226 @@
-// Placeholder until this part lands.
+#include "workspace-index/search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using workspace_index::SearchQuery;
+
+SearchQuery literal(std::string text) {
+  SearchQuery q;
+  q.text = std::move(text);
+  return q;
+}
+
+// "line:column+length [start,end) preview" for every match of `text`.
+std::string dump(const SearchQuery& query, std::string_view text, std::size_t limit = 5000) {
+  auto re = workspace_index::build_query_regex(query);
+  if (!re) return "error: " + re.error();
+  regex::Matcher matcher(*re);
+  std::string out;
+  for (const auto& m : workspace_index::search_text(text, matcher, limit)) {
+    out += std::to_string(m.line) + ":" + std::to_string(m.column) + "+" + std::to_string(m.length) + " [" +
+           std::to_string(m.preview_start) + "," + std::to_string(m.preview_end) + ") " + m.preview + "\n";
+  }
+  return out;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    path_ = fs::temp_directory_path() / ("zentrio-search-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  TempFolder(const TempFolder&) = delete;  // owns the folder on disk
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const {
+    fs::create_directories((path_ / name).parent_path());
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+TEST(Search, QueryErrors) {
+  auto empty = workspace_index::build_query_regex(literal(""));
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error(), "busca vazia");
+  SearchQuery bad = literal("(a");
+  bad.regex = true;
+  auto broken = workspace_index::build_query_regex(bad);
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error(), "expressão regular inválida: missing closing parenthesis at offset 2");
+  // Literal text never fails to compile.
+  EXPECT_TRUE(workspace_index::build_query_regex(literal("(a")).has_value());
+  EXPECT_EQ(dump(literal(" "), "a b"), "1:2+1 [1,2) a b\n");
+}
+
+TEST(Search, Switches) {
+  SearchQuery as_regex = literal("a.b");
+  as_regex.regex = true;
+  SearchQuery word = literal("foo");
+  word.word = true;
+  SearchQuery exact = literal("FOO");
+  exact.case_sensitive = true;
+  SearchQuery runs = literal("x*");
+  runs.regex = true;
+  SearchQuery end = literal("o$");
+  end.regex = true;
+  EXPECT_EQ(dump(literal("a.b"), "axb a.b"), "1:5+3 [4,7) axb a.b\n");
+  EXPECT_EQ(dump(as_regex, "axb a.b"), "1:1+3 [0,3) axb a.b\n1:5+3 [4,7) axb a.b\n");
+  EXPECT_EQ(dump(word, "foobar foo( x.foo"), "1:8+3 [7,10) foobar foo( x.foo\n1:15+3 [14,17) foobar foo( x.foo\n");
+  EXPECT_EQ(dump(literal("FOO"), "foo Foo"), "1:1+3 [0,3) foo Foo\n1:5+3 [4,7) foo Foo\n");
+  EXPECT_EQ(dump(exact, "foo Foo FOO"), "1:9+3 [8,11) foo Foo FOO\n");
+  EXPECT_EQ(dump(runs, "axxbx"), "1:2+2 [1,3) axxbx\n1:5+1 [4,5) axxbx\n");
+  EXPECT_EQ(dump(end, "foo\r\nfoo"), "2:3+1 [2,3) foo\n");
+}
+
+TEST(Search, ColumnsAndPreviews) {
+  const std::string long_line(300, 'a');
+  std::string with_match = long_line;
+  with_match.replace(100, 3, "foo");
+  EXPECT_EQ(dump(literal("foo"), "\tx := foo"), "1:7+3 [5,8) x := foo\n");
+  EXPECT_EQ(dump(literal("x"), "ação x"), "1:6+1 [5,6) ação x\n");
+  EXPECT_EQ(dump(literal("foo"), "um\ndois foo\n"), "2:6+3 [5,8) dois foo\n");
+  EXPECT_EQ(dump(literal("foo"), "a foo\r\n"), "1:3+3 [2,5) a foo\n");
+
+  EXPECT_EQ(dump(literal("foo"), with_match),
+            "1:101+3 [41,44) …" + with_match.substr(60, 220) + "\n");
+
+  // Two leading blanks: up to column 61 the window starts at the first non-blank character.
+  std::string blanks = "  " + std::string(58, 'b') + "X" + std::string(100, 'c');
+  EXPECT_EQ(dump(literal("X"), blanks), "1:61+1 [58,59) " + blanks.substr(2, 220) + "\n");
+  std::string later = "  " + std::string(59, 'b') + "X" + std::string(300, 'c');
+  EXPECT_EQ(dump(literal("X"), later), "1:62+1 [41,42) …" + later.substr(21, 220) + "\n");
+
+  // A long match widens the window beyond 220 characters.
+  std::string wide = std::string(300, 'm') + std::string(100, 'z');
+  EXPECT_EQ(dump(literal(std::string(300, 'm')), wide), "1:1+300 [0,300) " + std::string(300, 'm') + "\n");
+
+  // Characters, not bytes, count in the window too.
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "ç";
+  accents += "alvo";
+  std::string kept;
+  for (int i = 0; i < 40; ++i) kept += "ç";
+  EXPECT_EQ(dump(literal("alvo"), accents), "1:101+4 [41,45) …" + kept + "alvo\n");
+}
+
+TEST(Search, MatchesThatReachTheLineEnd) {
+  SearchQuery newline = literal("\\n");
+  newline.regex = true;
+  EXPECT_EQ(dump(newline, "ab\r\ncd\r\n"), "1:3+1 [2,3) ab\n2:3+1 [2,3) cd\n");
+  SearchQuery spanning = literal("b\\s+c");
+  spanning.regex = true;
+  EXPECT_EQ(dump(spanning, "ab\r\ncd"), "1:2+1 [1,2) ab\n");
+  // Only the visible part of a blank line can be shown.
+  EXPECT_EQ(dump(newline, "  \n"), "1:3+1 [0,1) \n");
+}
+
+TEST(Search, LimitInsideOneFile) {
+  EXPECT_EQ(dump(literal("a"), "aaa", 2), "1:1+1 [0,1) aaa\n1:2+1 [1,2) aaa\n");
+  EXPECT_EQ(dump(literal("a"), "aaa", 0), "1:1+1 [0,1) aaa\n");
+}
+
+TEST(Search, WorkspaceMergeAndLimit) {
+  TempFolder dir;
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += "x\n";
+  dir.write("a.prw", many);
+  dir.write("b.prw", many);
+  dir.write("c.prw", many);
+  dir.write("d.prw", "nothing");
+  auto results = workspace_index::search_workspace(dir.path(), {"a.prw", "b.prw", "c.prw", "d.prw"}, literal("x"), 5000);
+  ASSERT_TRUE(results.has_value());
+  ASSERT_EQ(results->files.size(), 2u);
+  EXPECT_EQ(results->files[0].path, "a.prw");
+  EXPECT_EQ(results->files[0].matches.size(), 3000u);
+  EXPECT_EQ(results->files[1].matches.size(), 2000u);
+  EXPECT_EQ(results->files[1].matches.back().line, 2000u);
+  EXPECT_EQ(results->total_matches, 5000u);
+  EXPECT_EQ(results->files_searched, 4u);
+  EXPECT_TRUE(results->truncated);
+
+  // One file over the limit is cut by its own search, which the merge does not mark.
+  auto single = workspace_index::search_workspace(dir.path(), {"a.prw"}, literal("x"), 10);
+  ASSERT_TRUE(single.has_value());
+  EXPECT_EQ(single->total_matches, 10u);
+  EXPECT_FALSE(single->truncated);
+
+  auto error = workspace_index::search_workspace(dir.path(), {"a.prw"}, literal(""), 10);
+  ASSERT_FALSE(error.has_value());
+  EXPECT_EQ(error.error(), "busca vazia");
+}
+
+TEST(Search, SkippedFilesStillCount) {
+  TempFolder dir;
+  dir.write("ok.prw", "alvo\n");
+  dir.write("exact.prw", std::string(4194304 - 5, ' ') + "alvo\n");
+  dir.write("big.prw", std::string(4194305 - 5, ' ') + "alvo\n");
+  dir.write("zero.prw", std::string("alvo\0", 5));
+  dir.write("pasta/x.prw", "alvo");
+  fs::create_symlink(dir.path() / "ok.prw", dir.path() / "link.prw");
+  const std::vector<std::string> files = {"big.prw", "exact.prw", "link.prw", "missing.prw", "ok.prw", "pasta", "zero.prw"};
+  auto results = workspace_index::search_workspace(dir.path(), files, literal("alvo"), 5000);
+  ASSERT_TRUE(results.has_value());
+  std::vector<std::string> found;
+  for (const auto& f : results->files) found.push_back(f.path);
+  EXPECT_EQ(found, (std::vector<std::string>{"exact.prw", "ok.prw"}));
+  EXPECT_EQ(results->files_searched, files.size());
+
+  EXPECT_FALSE(workspace_index::read_search_file(dir.path() / "link.prw"));
+  EXPECT_EQ(workspace_index::read_search_file(dir.path() / "ok.prw").value_or("<none>"), "alvo\n");
+}
+
+TEST(Search, GlobsNarrowTheFiles) {
+  TempFolder dir;
+  std::vector<std::string> files;
+  // Enough files to run on worker threads; results still come in list order.
+  for (int i = 0; i < 150; ++i) {
+    std::string name = (i % 2 ? "test/" : "src/") + std::to_string(1000 + i) + (i % 3 ? ".prw" : ".txt");
+    dir.write(name, "alvo\n");
+    files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  SearchQuery q = literal("ALVO");
+  q.include = "*.prw";
+  q.exclude = "test";
+  auto results = workspace_index::search_workspace(dir.path(), files, q, 5000);
+  ASSERT_TRUE(results.has_value());
+  std::vector<std::string> want;
+  for (const auto& f : files) {
+    if (f.starts_with("src/") && f.ends_with(".prw")) want.push_back(f);
+  }
+  std::vector<std::string> found;
+  for (const auto& f : results->files) found.push_back(f.path);
+  EXPECT_EQ(found, want);
+  EXPECT_EQ(results->files_searched, want.size());
+}
+
+TEST(Search, CatastrophicPatternEndsWithWhatWasFound) {
+  SearchQuery q = literal("ok|(a+)+$");
+  q.regex = true;
+  q.case_sensitive = true;
+  std::string text = "ok\n" + std::string(30000, 'a') + "b\nok\n";
+  EXPECT_EQ(dump(q, text), "1:1+2 [0,2) ok\n");
+}
+
+}  // namespace
