@@ -1,0 +1,120 @@
+// The skills loader. The walk lists each folder in the order the system gives, descends into
+// every sub-folder (links followed) before going on, and reads every entry named exactly
+// "SKILL.md" that is not a folder. Depth bounds the walk, so a link that loops back into its
+// own tree costs at most three extra levels and cannot hang it.
+#include "ai-agent/skills.hpp"
+
+#include <string_view>
+#include <system_error>
+
+#include "advpl-syntax/encoding.hpp"
+#include "files/files.hpp"
+#include "unicode/unicode.hpp"
+
+namespace ai_agent {
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The value of a front-matter line: trimmed, then stripped of quotes and apostrophes at both ends.
+std::string clean_value(std::string_view value) {
+  value = unicode::trim(value);
+  while (!value.empty() && (value.front() == '"' || value.front() == '\'')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
+  return std::string(value);
+}
+
+// A file name's bytes as text, each byte that is not part of well-formed UTF-8 becoming U+FFFD.
+std::string name_text(const std::string& bytes) {
+  if (unicode::is_well_formed_utf8(bytes)) return bytes;
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length > 0 && i + length <= bytes.size() &&
+        unicode::is_well_formed_utf8(std::string_view(bytes).substr(i, length))) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      unicode::append_utf8(out, U'\uFFFD');
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::uint8_t source, std::uint8_t scope) {
+  auto bytes = files::read_file(path.string());
+  if (!bytes) return std::nullopt;
+  const std::string text = advpl_syntax::decode_source(*bytes).text;
+
+  std::optional<std::string> name;
+  std::optional<std::string> description;
+  if (starts_with(text, "---")) {
+    std::size_t end = text.find("\n---", 3);
+    if (end != std::string::npos) {
+      std::string_view front = std::string_view(text).substr(3, end - 3);
+      std::size_t begin = 0;
+      while (begin <= front.size()) {
+        std::size_t lf = front.find('\n', begin);
+        std::string_view line = front.substr(begin, lf == std::string_view::npos ? std::string_view::npos : lf - begin);
+        // The CR before each LF, the closing one included, is part of the break.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() >= 5 && starts_with(line, "name:")) {
+          name = clean_value(line.substr(5));
+        } else if (line.size() >= 12 && starts_with(line, "description:")) {
+          description = clean_value(line.substr(12));
+        }
+        if (lf == std::string_view::npos) break;
+        begin = lf + 1;
+      }
+    }
+  }
+
+  if (!path.has_parent_path()) return std::nullopt;
+  Skill skill;
+  skill.path = path;
+  skill.dir = path.parent_path();
+  if (name && !name->empty()) {
+    skill.name = std::move(*name);
+  } else {
+    const std::string last = skill.dir.filename().string();
+    skill.name = last == "." || last == ".." ? std::string() : name_text(last);
+  }
+  skill.description = description.value_or(std::string());
+  skill.source = source;
+  skill.scope = scope;
+  skill.enabled = true;
+  return skill;
+}
+
+void load_skills_dir(const std::filesystem::path& folder, std::vector<Skill>& skills, std::uint8_t source,
+                     std::uint8_t scope, int depth) {
+  if (depth > max_skill_depth) return;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::filesystem::path entry = folder / it->path().filename();
+    std::error_code kind_error;
+    if (std::filesystem::is_directory(entry, kind_error)) {
+      load_skills_dir(entry, skills, source, scope, depth + 1);
+    } else if (entry.filename() == "SKILL.md") {
+      if (auto skill = parse_skill_file(entry, source, scope)) skills.push_back(std::move(*skill));
+    }
+  }
+}
+
+std::vector<Skill> load_skills(const std::filesystem::path& folder, std::uint8_t source, std::uint8_t scope) {
+  std::vector<Skill> skills;
+  load_skills_dir(folder, skills, source, scope, 0);
+  return skills;
+}
+
+}  // namespace ai_agent

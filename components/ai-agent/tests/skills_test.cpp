@@ -1,0 +1,147 @@
+#include "ai-agent/skills.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    path_ = fs::temp_directory_path() / ("zentrio-skills-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  TempFolder(const TempFolder&) = delete;  // owns the folder on disk
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path write(const std::string& name, const std::string& bytes) const {
+    fs::create_directories((path_ / name).parent_path());
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+    return path_ / name;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+TEST(Skills, FrontMatter) {
+  struct Case {
+    std::string_view name;
+    std::string text;
+    std::string want;  // "name|description"
+  };
+  const Case cases[] = {
+      {"quoted description", "---\nname: Revisor\ndescription: 'Revisa fontes'\n---\ncorpo", "Revisor|Revisa fontes"},
+      {"CR LF", "---\r\nname: x\r\n---\r\n", "x|"},
+      {"no front matter", "# Revisor\nname: x\n", "pasta|"},
+      {"no closing line", "---\nname: x\n", "pasta|"},
+      {"key case matters", "---\nName: x\n---", "pasta|"},
+      {"indentation matters", "---\n  name: x\n---", "pasta|"},
+      {"empty name", "---\nname:\n---", "pasta|"},
+      {"name of quotes only", "---\nname: \"'\"\n---", "pasta|"},
+      {"later line wins", "---\nname: a\nname: b\n---", "b|"},
+      {"empty front matter", "---\n---", "pasta|"},
+      {"opening line remainder", "---name: x\n---", "x|"},
+      {"colon in value, longer closing line", "---\ndescription: a: b\n----", "pasta|a: b"},
+      {"stray quotes at both ends", "---\nname: \"'Meu' nome\n---", "Meu' nome|"},
+      {"byte-order mark", "\xEF\xBB\xBF---\nname: bom\n---", "bom|"},
+      {"Windows-1252 text", "---\nname: a\xE7\xE3o\n---", "ação|"},
+      {"blank around value", "---\nname:   x y \t\n---", "x y|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    auto path = dir.write("pasta/SKILL.md", c.text);
+    auto skill = ai_agent::parse_skill_file(path, 7, 9);
+    ASSERT_TRUE(skill.has_value());
+    EXPECT_EQ(skill->name + "|" + skill->description, c.want);
+    EXPECT_EQ(skill->path, path);
+    EXPECT_EQ(skill->dir, dir.path() / "pasta");
+    EXPECT_EQ(skill->source, 7);
+    EXPECT_EQ(skill->scope, 9);
+    EXPECT_TRUE(skill->enabled);
+  }
+  EXPECT_FALSE(ai_agent::parse_skill_file("/nonexistent/SKILL.md", 0, 0));
+}
+
+TEST(Skills, WalkDepthNamesAndOrder) {
+  TempFolder dir;
+  dir.write("SKILL.md", "---\nname: raiz\n---");
+  dir.write("a/b/c/SKILL.md", "---\nname: tres\n---");
+  dir.write("a/b/c/d/SKILL.md", "---\nname: quatro\n---");
+  dir.write("x/skill.md", "---\nname: minusculo\n---");
+  dir.write("x/SKILL.MD", "---\nname: maiusculo\n---");
+  fs::create_directories(dir.path() / "y/SKILL.md");
+  dir.write("y/SKILL.md/SKILL.md", "---\nname: dentro\n---");
+
+  std::vector<std::string> names;
+  for (const auto& skill : ai_agent::load_skills(dir.path(), 0, 0)) names.push_back(skill.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dentro", "raiz", "tres"}));
+  EXPECT_TRUE(ai_agent::load_skills(dir.path() / "missing", 0, 0).empty());
+}
+
+TEST(Skills, SubfolderSkillsStandWhereTheSubfolderIsListed) {
+  TempFolder dir;
+  dir.write("um/SKILL.md", "");
+  dir.write("dois/SKILL.md", "");
+  dir.write("dois/tres/SKILL.md", "");
+  dir.write("quatro/SKILL.md", "");
+  // The expected order follows the system's own listing of each folder.
+  std::vector<std::string> want;
+  std::function<void(const fs::path&)> walk = [&](const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.is_directory()) {
+        walk(entry.path());
+      } else if (entry.path().filename() == "SKILL.md") {
+        want.push_back(entry.path().parent_path().filename().string());
+      }
+    }
+  };
+  walk(dir.path());
+  std::vector<std::string> got;
+  for (const auto& skill : ai_agent::load_skills(dir.path(), 0, 0)) got.push_back(skill.name);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got.size(), 4u);
+}
+
+TEST(Skills, LinkLoopEndsAtTheDepthLimit) {
+  TempFolder dir;
+  dir.write("s/SKILL.md", "---\nname: laço\n---");
+  fs::create_directory_symlink(dir.path() / "s", dir.path() / "s/volta");
+  auto skills = ai_agent::load_skills(dir.path(), 0, 0);
+  // s (depth 1), s/volta (2), s/volta/volta (3); depth 4 is never opened.
+  ASSERT_EQ(skills.size(), 3u);
+  EXPECT_EQ(skills[2].path, dir.path() / "s/volta/volta/SKILL.md");
+}
+
+TEST(Skills, NameFromAFolderWithoutLastComponent) {
+  TempFolder dir;
+  dir.write("SKILL.md", "sem front matter");
+  std::error_code ec;
+  auto old = fs::current_path();
+  fs::current_path(dir.path());
+  auto skills = ai_agent::load_skills(".", 0, 0);
+  fs::current_path(old);
+  ASSERT_EQ(skills.size(), 1u);
+  EXPECT_EQ(skills[0].name, "");
+  EXPECT_EQ(skills[0].path, fs::path("./SKILL.md"));
+}
+
+}  // namespace
