@@ -1,0 +1,345 @@
+// JSON: a value whose objects keep their members in reading order, a reader with exact
+// positioned messages, typed reading of records (defaults, required and duplicate keys,
+// foreign keys captured in order) and a writer indented with two spaces or one tab per level.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace json {
+
+class Value;
+struct Member;
+
+// The kind of a value. Non-negative integers are always `Unsigned`, negative ones `Signed`.
+enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Double, String, Array, Object };
+
+using Array = std::vector<Value>;
+
+// An object: members in the order they were added. Lookups compare keys byte for byte and are
+// linear, which suits the small objects the system builds; the reader handles big ones itself.
+class Object {
+ public:
+  using iterator = std::vector<Member>::iterator;
+  using const_iterator = std::vector<Member>::const_iterator;
+
+  Object() = default;
+
+  std::size_t size() const { return members_.size(); }
+  bool empty() const { return members_.empty(); }
+
+  // The value of the first member named `key`, or null when there is none.
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+  // Gives `key` the value: replaces the value in place (the member keeps its position) when the
+  // key is present, appends a member otherwise. Returns the stored value.
+  Value& set(std::string key, Value value);
+  // Appends a member without looking for the key; use it only when the key is known to be new
+  // (a record's fixed keys, token fields) — a repeated key would be written twice.
+  Value& append(std::string key, Value value);
+  // The value of `key`, appended as null when missing (like set(key, null) but keeps a present value).
+  Value& operator[](std::string_view key);
+  // Removes the first member named `key`; returns whether one was removed. Later members keep order.
+  bool erase(std::string_view key);
+  void clear() { members_.clear(); }
+  void reserve(std::size_t n) { members_.reserve(n); }
+
+  // Members in order. Change values through them freely; do not change keys to ones already present.
+  iterator begin() { return members_.begin(); }
+  iterator end() { return members_.end(); }
+  const_iterator begin() const { return members_.begin(); }
+  const_iterator end() const { return members_.end(); }
+  Member& at(std::size_t i) { return members_[i]; }
+  const Member& at(std::size_t i) const { return members_[i]; }
+
+  // Same members in the same order with equal values.
+  bool operator==(const Object& other) const;
+
+ private:
+  std::vector<Member> members_;
+};
+
+// A JSON value: null, boolean, 64-bit integer (unsigned or signed), double, string, array or
+// ordered object. Accessors `as_xxx` require the matching kind (checked in debug builds);
+// `if_xxx` return null for another kind.
+class Value {
+ public:
+  Value() noexcept = default;  // null
+  Value(std::nullptr_t) noexcept {}
+  Value(bool b) : data_(b) {}
+  // Any integer type: a non-negative value is stored as `Unsigned`, a negative one as `Signed`.
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+  Value(T n) {
+    if constexpr (std::is_signed_v<T>) {
+      if (n < 0) {
+        data_ = static_cast<std::int64_t>(n);
+        return;
+      }
+    }
+    data_ = static_cast<std::uint64_t>(n);
+  }
+  Value(double d) : data_(d) {}
+  Value(std::string s) : data_(std::move(s)) {}
+  Value(std::string_view s) : data_(std::string(s)) {}
+  Value(const char* s) : data_(std::string(s)) {}
+  Value(Array a) : data_(std::move(a)) {}
+  Value(Object o) : data_(std::move(o)) {}
+
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  bool is_bool() const { return kind() == Kind::Bool; }
+  bool is_unsigned() const { return kind() == Kind::Unsigned; }
+  bool is_signed() const { return kind() == Kind::Signed; }
+  bool is_integer() const { return is_unsigned() || is_signed(); }
+  bool is_double() const { return kind() == Kind::Double; }
+  bool is_number() const { return is_integer() || is_double(); }
+  bool is_string() const { return kind() == Kind::String; }
+  bool is_array() const { return kind() == Kind::Array; }
+  bool is_object() const { return kind() == Kind::Object; }
+
+  bool as_bool() const { return std::get<bool>(data_); }
+  std::uint64_t as_unsigned() const { return std::get<std::uint64_t>(data_); }
+  std::int64_t as_signed() const { return std::get<std::int64_t>(data_); }
+  double as_double() const { return std::get<double>(data_); }
+  const std::string& as_string() const { return std::get<std::string>(data_); }
+  std::string& as_string() { return std::get<std::string>(data_); }
+  const Array& as_array() const { return std::get<Array>(data_); }
+  Array& as_array() { return std::get<Array>(data_); }
+  const Object& as_object() const { return std::get<Object>(data_); }
+  Object& as_object() { return std::get<Object>(data_); }
+
+  const std::string* if_string() const { return std::get_if<std::string>(&data_); }
+  const Array* if_array() const { return std::get_if<Array>(&data_); }
+  Array* if_array() { return std::get_if<Array>(&data_); }
+  const Object* if_object() const { return std::get_if<Object>(&data_); }
+  Object* if_object() { return std::get_if<Object>(&data_); }
+
+  // Same kind and equal content (an `Unsigned` 1 and a `Double` 1.0 differ; objects compare in order).
+  bool operator==(const Value& other) const { return data_ == other.data_; }
+
+ private:
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
+               Object>
+      data_;
+};
+
+// One member of an object.
+struct Member {
+  std::string key;
+  Value value;
+  bool operator==(const Member&) const = default;
+};
+
+inline bool Object::operator==(const Object& other) const { return members_ == other.members_; }
+
+// A refused text or a typed-reading fault. `message` is the reader's own text ("trailing comma",
+// "invalid type: integer `5`, expected a string", ...); `line` is 0 when the fault is tied to no
+// place in a text (typed reading of a value in memory), else line and column as below.
+struct Error {
+  std::string message;
+  std::size_t line = 0;    // counted from 1
+  std::size_t column = 0;  // bytes of that line up to and including the byte where the fault was seen
+  bool has_place() const { return line != 0; }
+  // "{message} at line {line} column {column}", or the message alone when there is no place.
+  std::string text() const;
+};
+
+// Reads one JSON text (RFC 8259) into a value. Only tab, LF, CR and space may stand around the
+// value; objects keep members in reading order and a repeated key keeps its first place and takes
+// its last value; integers that fit u64 (non-negative) or i64 (negative) stay integers, every other
+// number is a correctly rounded double ("-0" is the double -0.0); nesting 128 deep is refused.
+// Strings must be valid UTF-8 ("invalid unicode code point" otherwise), so every string read is.
+// A fault gives one of the reader's messages ("EOF while parsing a value", "expected `,` or `]`",
+// "recursion limit exceeded", ...) with its line and column. An empty text fails with
+// "EOF while parsing a value" at line 1 column 0; a byte-order mark with "expected value" at line 1
+// column 1 (set a mark aside before calling).
+base::Result<Value, Error> parse(std::string_view text);
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+// One level of indentation: two spaces (front end output, document formatter, manifests) or one
+// tab (servers.json, launch.json).
+enum class Indent : std::uint8_t { TwoSpaces, Tab };
+
+// Writes the value indented: "[]" and "{}" for empty containers; otherwise the opening bracket
+// ends its line, each element or member stands on its own line one level deeper, "," ends every
+// line but the last, the closing bracket stands on its own line at the opener's level; a member is
+// the key, ": " and the value. Strings escape '"' and '\' with a backslash, U+0008, U+0009, U+000A,
+// U+000C, U+000D as \b \t \n \f \r, other characters below U+0020 as \u00xx (lower-case hex), and
+// nothing else (the solidus, U+007F and non-ASCII pass as their UTF-8 bytes). Integers in decimal;
+// doubles in the shortest form that reads back to the same double, with ".0" added when that form
+// would read as an integer ("1.0", "-0.0", "1e+300"); a non-finite double (never read) as null.
+// No line break after the last bracket: callers add "\n". Never fails.
+std::string write(const Value& value, Indent indent = Indent::TwoSpaces);
+// The same, appended to `out`.
+void write_to(std::string& out, const Value& value, Indent indent = Indent::TwoSpaces);
+// A string in double quotes with the escapes above (for callers that lay out JSON themselves).
+void write_string(std::string& out, std::string_view text);
+
+// ---------------------------------------------------------------------------------------------
+// Typed reading
+//
+// A record is read from a `Node`: a value together with where it stood in a text. Read a text
+// with `Document::parse` (its nodes carry places, and objects keep every member as written, a
+// repeated key included, so that records can refuse duplicated named keys); wrap a value already
+// in memory with `Node(value)` (its faults carry no place, as `debug_config_from_json` needs).
+// A text is read whole before typed reading begins, so a syntax fault anywhere in it is reported
+// in place of a typed fault.
+//
+// Where a typed fault is reported (line and column as for syntax faults):
+//   - invalid type, invalid value, unknown variant: at the last byte of the offending value
+//     (the closing quote of a string, the last digit of a number, the closing bracket);
+//   - duplicate field: at the closing quote of the repeated key;
+//   - missing field: at the closing brace of the object;
+//   - `Node::error_at_start` (for "expected value", "trailing characters"): the value's first byte.
+
+class Document;
+
+// Describes a found value the way typed-reading messages name it: "null", "boolean `true`",
+// "integer `5`", "floating point `1.5`", "string \"x\"" (escaped as a debug string: \" \\ \n \r \t
+// \0 and \u{..} for other control characters), "sequence", "map".
+std::string describe(const Value& value);
+
+// The message templates.
+std::string invalid_type_message(const Value& found, std::string_view expected);   // "invalid type: {}, expected {}"
+std::string invalid_value_message(const Value& found, std::string_view expected);  // "invalid value: {}, expected {}"
+std::string missing_field_message(std::string_view key);                          // "missing field `{}`"
+std::string duplicate_field_message(std::string_view key);                        // "duplicate field `{}`"
+std::string unknown_variant_message(std::string_view found, std::string_view expected);  // "unknown variant `{}`, expected {}"
+
+class Node;
+
+// One member of an object node: its key and value, and where the key stood.
+struct MemberNode {
+  std::string_view key;
+  Node value() const;
+  // An error placed at the key's closing quote (used for duplicate fields).
+  Error error_at_key(std::string message) const;
+
+  const Value* value_;
+  const Document* doc_;
+  std::size_t index_;  // the value's node number in the document
+};
+
+// A value under typed reading. Cheap to copy; valid while the value (and its Document) lives.
+class Node {
+ public:
+  // A value in memory: its faults carry no place.
+  explicit Node(const Value& value) : value_(&value) {}
+
+  const Value& value() const { return *value_; }
+  Kind kind() const { return value_->kind(); }
+
+  // The elements of an array node (empty for other kinds), in order.
+  std::vector<Node> elements() const;
+  // The members of an object node (empty for other kinds), in order, repeated keys included when
+  // read from a text.
+  std::vector<MemberNode> members() const;
+  // The value as a plain value: in nested objects a repeated key keeps its first place and its
+  // last value. Use it to capture foreign keys and generic values.
+  Value to_value() const;
+
+  // An error with `message` placed at this value's last byte (none for a value in memory).
+  Error error(std::string message) const;
+  // An error with `message` placed at this value's first byte.
+  Error error_at_start(std::string message) const;
+  // "invalid type: {describe(value)}, expected {expected}", placed as error().
+  Error invalid_type(std::string_view expected) const;
+  // "invalid value: {describe(value)}, expected {expected}", placed as error().
+  Error invalid_value(std::string_view expected) const;
+
+ private:
+  friend class Document;
+  friend struct MemberNode;
+  Node(const Value* value, const Document* doc, std::size_t index)
+      : value_(value), doc_(doc), index_(index) {}
+  const Value* value_;
+  const Document* doc_ = nullptr;
+  std::size_t index_ = 0;
+};
+
+// A JSON text read for typed reading: the value with the place of every node. Movable; nodes
+// taken from it stay valid while it lives (moving it keeps them valid too).
+class Document {
+ public:
+  // Reads the text with the rules and faults of `parse`, except that objects keep every member as
+  // written (a repeated key included); `Node::to_value` merges them.
+  static base::Result<Document, Error> parse(std::string_view text);
+
+  Node root() const;
+
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  struct Impl;
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  explicit Document(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Typed conversions of one node; each fails with the invalid-type (or invalid-value) message
+// placed at the node, expecting the text in quotes.
+base::Result<std::string, Error> read_string(const Node& node);                      // "a string"
+base::Result<bool, Error> read_bool(const Node& node);                               // "a boolean"
+// A JSON integer from 0 to 65535: a larger or negative integer is an invalid value "u16"; a double
+// or any other kind an invalid type "u16".
+base::Result<std::uint16_t, Error> read_u16(const Node& node);
+base::Result<std::uint32_t, Error> read_u32(const Node& node);                       // as u16, "u32"
+// Null gives none; a string gives the text; anything else the invalid type "a string".
+base::Result<std::optional<std::string>, Error> read_optional_string(const Node& node);
+// An array of strings: another kind is the invalid type "a sequence", a non-string element the
+// invalid type "a string" placed at that element.
+base::Result<std::vector<std::string>, Error> read_string_list(const Node& node);
+
+// One named field of a record.
+struct Field {
+  std::string_view key;  // the key, compared byte for byte
+  // Reads the member's value into the record; its error ends the reading.
+  std::function<base::Result<void, Error>(const Node&)> read;
+  bool required = false;        // a missing key fails with "missing field `{key}`"
+  std::string_view alias = {};  // a second key read into the same field (a repeat is reported under `key`)
+};
+
+// Binders: a field that reads its value into `target` with the conversion above. The target keeps
+// its value (the record's default) when the key is missing.
+Field bind(std::string_view key, std::string& target);
+Field bind(std::string_view key, bool& target);
+Field bind(std::string_view key, std::uint16_t& target);
+Field bind(std::string_view key, std::uint32_t& target);
+Field bind(std::string_view key, std::optional<std::string>& target);
+Field bind(std::string_view key, std::vector<std::string>& target);
+Field bind(std::string_view key, Value& target);  // any value, taken whole (`to_value`)
+
+// Reads an object node member by member into a record:
+//   1. a node that is not an object fails with invalid_type(expected), e.g. "struct ServerEntry";
+//   2. each member's key is compared exactly with the fields' keys and aliases; a field seen twice
+//      fails with "duplicate field `{key}`" at the repeated key; otherwise its `read` runs;
+//   3. a member of no field goes to `foreign` (set: a repeated foreign key keeps its first place and
+//      takes its last value) or, when `foreign` is null, is skipped;
+//   4. at the end, the first required field (in the order of `fields`) not seen fails with
+//      "missing field `{key}`" at the closing brace.
+// The first fault ends the reading; the record may then hold part of what was read, so read into a
+// scratch record and keep it only on success.
+base::Result<void, Error> read_record(const Node& node, std::string_view expected,
+                                      std::span<const Field> fields, Object* foreign);
+
+}  // namespace json
