@@ -98,41 +98,83 @@ constexpr WordEntry kWords[] = {
 
 constexpr std::size_t kLongestWord = 12;  // ENDNAMESPACE, ENDINTERFACE
 
-// kWords bucketed by length: the lookup compares lengths first, then a handful of words.
+// A word of up to 12 bytes packed into two integers, so that a lookup compares integers.
+struct PackedWord {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+  std::size_t length = 0;
+};
+
+constexpr PackedWord pack(std::string_view word) {
+  PackedWord p;
+  p.length = word.size();
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    auto b = static_cast<std::uint64_t>(static_cast<unsigned char>(word[i]));
+    if (i < 8) p.lo |= b << (8 * i);
+    else p.hi |= b << (8 * (i - 8));
+  }
+  return p;
+}
+
+constexpr std::size_t kSlots = 512;
+
+constexpr std::size_t slot_of(const PackedWord& p) {
+  std::uint64_t h = (p.lo ^ (p.hi * 0x9E3779B97F4A7C15ULL) ^ p.length) * 0xFF51AFD7ED558CCDULL;
+  return static_cast<std::size_t>(h >> 55) & (kSlots - 1);
+}
+
+// An open-addressing table of kWords keyed by the packed word; empty slots have length 0.
 struct WordTable {
-  std::array<std::array<WordEntry, 24>, kLongestWord + 1> by_length{};
-  std::array<std::uint8_t, kLongestWord + 1> count{};
+  std::array<PackedWord, kSlots> keys{};
+  std::array<std::uint8_t, kSlots> flags{};
 };
 
 constexpr WordTable make_word_table() {
   WordTable t{};
   for (const WordEntry& e : kWords) {
-    std::size_t n = e.word.size();
-    t.by_length[n][t.count[n]++] = e;
+    PackedWord p = pack(e.word);
+    std::size_t slot = slot_of(p);
+    while (t.keys[slot].length != 0) slot = (slot + 1) & (kSlots - 1);
+    t.keys[slot] = p;
+    t.flags[slot] = e.flags;
   }
   return t;
 }
 constexpr WordTable kWordTable = make_word_table();
 
-// Flags of an upper-cased word; 0 for a word the classifier does not know.
-std::uint8_t word_flags(std::string_view upper) {
-  if (upper.size() > kLongestWord) return 0;
-  const auto& bucket = kWordTable.by_length[upper.size()];
-  for (std::size_t i = 0; i < kWordTable.count[upper.size()]; ++i)
-    if (std::memcmp(bucket[i].word.data(), upper.data(), upper.size()) == 0) return bucket[i].flags;
-  return 0;
+// Flags of a packed upper-cased word; 0 for a word the classifier does not know.
+std::uint8_t word_flags(const PackedWord& p) {
+  for (std::size_t slot = slot_of(p);; slot = (slot + 1) & (kSlots - 1)) {
+    const PackedWord& k = kWordTable.keys[slot];
+    if (k.length == 0) return 0;
+    if (k.lo == p.lo && k.hi == p.hi && k.length == p.length) return kWordTable.flags[slot];
+  }
 }
 
-constexpr std::string_view kTwoCharOperators[] = {
-    "->", "::", ":=", "==", "!=", "<>", "<=", ">=", "+=",
-    "-=", "*=", "/=", "%=", "++", "--", "**", "=<", "=>",
-};
+// True when a and b form one of the eighteen two-character operators:
+// -> :: := == != <> <= >= += -= *= /= %= ++ -- ** =< =>
+bool is_two_char_operator(char a, char b) {
+  switch (a) {
+    case '-': return b == '>' || b == '=' || b == '-';
+    case ':': return b == ':' || b == '=';
+    case '=': return b == '=' || b == '<' || b == '>';
+    case '!': return b == '=';
+    case '<': return b == '>' || b == '=';
+    case '>': return b == '=';
+    case '+': return b == '=' || b == '+';
+    case '*': return b == '=' || b == '*';
+    case '/': return b == '=';
+    case '%': return b == '=';
+    default: return false;
+  }
+}
 
 class Lexer {
  public:
   Lexer(std::string_view src, bool tlpp) : src_(src), tlpp_(tlpp) {
-    // Sources average well over six bytes a token; one reservation covers most of them.
-    tokens_.reserve(src.size() / 6 + 16);
+    // Sources average five to six bytes a token: one reservation covers the common case
+    // without regrowth, and stays small enough for the allocator to reuse between calls.
+    tokens_.reserve(src.size() / 5 + 16);
   }
 
   std::vector<Token> run() {
@@ -193,8 +235,19 @@ class Lexer {
 
   // Moves pos past the run of word characters that starts there.
   void skip_word_chars() {
-    std::size_t length = 0;
-    while (pos_ < src_.size() && word_char_at(pos_, length)) {
+    const std::size_t n = src_.size();
+    for (;;) {
+      std::size_t i = pos_;
+      while (i < n) {
+        auto b = static_cast<unsigned char>(src_[i]);
+        if (b >= 0x80 || (kAsciiClass[b] != kLetter && kAsciiClass[b] != kDigit)) break;
+        ++i;
+      }
+      column_ += static_cast<std::uint32_t>(i - pos_);
+      pos_ = i;
+      std::size_t length = 0;
+      if (pos_ >= n || static_cast<unsigned char>(src_[pos_]) < 0x80 || !word_char_at(pos_, length))
+        return;
       pos_ += length;
       ++column_;
     }
@@ -216,10 +269,14 @@ class Lexer {
       return emit(TokenKind::Operator);
     }
     switch (kAsciiClass[b]) {
-      case kBlank:
-        ++pos_;
-        ++column_;
+      case kBlank: {
+        // Indentation comes in runs.
+        std::size_t i = pos_ + 1;
+        while (i < src_.size() && (src_[i] == ' ' || src_[i] == '\t' || src_[i] == '\r')) ++i;
+        column_ += static_cast<std::uint32_t>(i - pos_);
+        pos_ = i;
         return;
+      }
       case kNewline:
         ++pos_;
         ++line_;
@@ -338,12 +395,15 @@ class Lexer {
     std::size_t length = pos_ - start_;
     std::uint8_t flags = 0;
     if (length <= kLongestWord) {
-      char upper[kLongestWord];
+      PackedWord p;
+      p.length = length;
       for (std::size_t i = 0; i < length; ++i) {
-        char c = src_[start_ + i];
-        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        auto c = static_cast<std::uint64_t>(static_cast<unsigned char>(src_[start_ + i]));
+        if (c >= 'a' && c <= 'z') c -= 32;
+        if (i < 8) p.lo |= c << (8 * i);
+        else p.hi |= c << (8 * (i - 8));
       }
-      flags = word_flags(std::string_view(upper, length));
+      flags = word_flags(p);
     }
     emit(classify(flags));
   }
@@ -396,14 +456,9 @@ class Lexer {
   }
 
   void operator_or_punctuation() {
-    if (src_.size() - pos_ >= 2) {
-      std::string_view two = src_.substr(pos_, 2);
-      for (std::string_view op : kTwoCharOperators) {
-        if (two == op) {
-          advance_ascii(pos_ + 2);
-          return emit(TokenKind::Operator);
-        }
-      }
+    if (src_.size() - pos_ >= 2 && is_two_char_operator(src_[pos_], src_[pos_ + 1])) {
+      advance_ascii(pos_ + 2);
+      return emit(TokenKind::Operator);
     }
     auto b = static_cast<unsigned char>(src_[pos_]);
     switch (b) {
@@ -465,7 +520,7 @@ std::string_view token_kind_name(TokenKind kind) {
 std::vector<Token> tokenize(std::string_view src, bool tlpp) { return Lexer(src, tlpp).run(); }
 
 bool is_tlpp_type_name(std::string_view word) {
-  return word.size() <= kLongestWord && (word_flags(word) & kTypeName) != 0;
+  return word.size() <= kLongestWord && (word_flags(pack(word)) & kTypeName) != 0;
 }
 
 }  // namespace advpl_syntax
