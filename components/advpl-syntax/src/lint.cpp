@@ -65,9 +65,10 @@ void unclosed_strings(std::string_view src, const std::vector<Statement>& statem
                       LintReport& report) {
   bool in_sql = false;
   for (const Statement& s : statements) {
-    const std::vector<std::string>& w = s.words;
-    bool opens = !w.empty() && (w[0] == "BEGINSQL" || (w[0] == "BEGIN" && w.size() > 1 && w[1] == "SQL"));
-    bool closes = !w.empty() && (w[0] == "ENDSQL" || (w[0] == "END" && w.size() > 1 && w[1] == "SQL"));
+    std::string_view w1 = s.words[0];  // a statement is never empty
+    std::string_view w2 = s.words.size() > 1 ? std::string_view(s.words[1]) : std::string_view();
+    bool opens = w1 == "BEGINSQL" || (w1 == "BEGIN" && w2 == "SQL");
+    bool closes = w1 == "ENDSQL" || (w1 == "END" && w2 == "SQL");
     if (closes) {
       in_sql = false;
     } else if (opens) {

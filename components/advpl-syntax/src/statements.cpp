@@ -43,6 +43,20 @@ bool is_statement_keyword(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The text of a statement word: upper-cased in ASCII for the word kinds.
+std::string word_text(const Token& t, std::string_view src) {
+  std::string text(token_text(t, src));
+  if (t.kind == TokenKind::Keyword || t.kind == TokenKind::Type ||
+      t.kind == TokenKind::Identifier || t.kind == TokenKind::Function) {
+    upper_ascii_in_place(text);
+  }
+  return text;
+}
+
+}  // namespace
+
 std::vector<Token> without_comments(std::vector<Token> tokens) {
   std::erase_if(tokens, [](const Token& t) {
     return t.kind == TokenKind::LineComment || t.kind == TokenKind::BlockComment;
@@ -54,25 +68,20 @@ std::vector<std::string> statement_words(std::span<const Token> tokens, std::str
   std::vector<std::string> words;
   size_t n = std::min<size_t>(tokens.size(), 3);
   words.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const Token& t = tokens[i];
-    std::string text(token_text(t, src));
-    if (t.kind == TokenKind::Keyword || t.kind == TokenKind::Type ||
-        t.kind == TokenKind::Identifier || t.kind == TokenKind::Function) {
-      upper_ascii_in_place(text);
-    }
-    words.push_back(std::move(text));
-  }
+  for (size_t i = 0; i < n; ++i) words.push_back(word_text(tokens[i], src));
   return words;
 }
 
 std::vector<Statement> group_statements(std::string_view src, const std::vector<Token>& tokens) {
   std::vector<Statement> statements;
+  // Most statements hold a handful of tokens; one reservation avoids the regrowth copies.
+  statements.reserve(tokens.size() / 4 + 1);
   size_t begin = 0;
   auto emit = [&](size_t end) {
     if (end <= begin) return;
-    std::span<const Token> span(tokens.data() + begin, end - begin);
-    statements.push_back(Statement{span, statement_words(span, src)});
+    Statement& s = statements.emplace_back();
+    s.tokens = std::span<const Token>(tokens.data() + begin, end - begin);
+    for (size_t i = 0; i < s.tokens.size() && i < 3; ++i) s.words.push_back(word_text(s.tokens[i], src));
   };
   for (size_t i = 1; i < tokens.size(); ++i) {
     const Token& t = tokens[i];

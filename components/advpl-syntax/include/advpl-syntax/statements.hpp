@@ -2,21 +2,46 @@
 // lines covered by preprocessor directives.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "advpl-syntax/lexer.hpp"
 
 namespace advpl_syntax {
 
+// The words of a statement: at most three texts, held inline (a statement is built for every
+// line of a source, so they stay off the heap).
+class StatementWords {
+ public:
+  // Adds a word; words past the third are dropped.
+  void push_back(std::string word) {
+    if (size_ < words_.size()) words_[size_++] = std::move(word);
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::string& operator[](std::size_t i) const { return words_[i]; }
+  const std::string* begin() const { return words_.data(); }
+  const std::string* end() const { return words_.data() + size_; }
+  // The words as a list, for comparisons and printing.
+  std::vector<std::string> to_vector() const { return {begin(), end()}; }
+
+ private:
+  std::array<std::string, 3> words_;
+  std::size_t size_ = 0;
+};
+
 // One statement. `tokens` views the caller's token list, which must outlive the statement.
 struct Statement {
-  std::span<const Token> tokens;   // never empty; a line-end ";" that carried it on stays in
-  std::vector<std::string> words;  // statement_words of the first three tokens
+  std::span<const Token> tokens;  // never empty; a line-end ";" that carried it on stays in
+  StatementWords words;           // statement_words of the first three tokens
 };
 
 // The tokens without their LineComment and BlockComment tokens, in the same order.
