@@ -1,1 +1,144 @@
-// Placeholder until this part lands.
+// format_document dispatches on the kind. The Markdown and plain-text formatters turn every
+// line break into LF first, work on whole lines and let finish_output restore the input's
+// line-ending style; the JSON formatter reads the document into the platform's JSON value
+// and writes it back with two blanks per level.
+#include "doc-view/format.hpp"
+
+#include <vector>
+
+#include "doc-view/csv.hpp"
+#include "doc-view/text.hpp"
+#include "doc-view/xml.hpp"
+#include "text_internal.hpp"
+
+namespace doc_view {
+namespace {
+
+using detail::trim_end;
+using detail::trim_start;
+
+// The lines of an LF-only text; a final LF yields a last empty line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) break;
+    lines.push_back(text.substr(start, lf - start));
+    start = lf + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+template <class Lines>
+std::string join_lines(const Lines& lines) {
+  std::size_t size = 0;
+  for (const auto& line : lines) size += line.size() + 1;
+  std::string out;
+  out.reserve(size);
+  bool first = true;
+  for (const auto& line : lines) {
+    if (!first) out.push_back('\n');
+    first = false;
+    out.append(line);
+  }
+  return out;
+}
+
+bool is_fence_line(std::string_view s) { return s.starts_with("```") || s.starts_with("~~~"); }
+
+}  // namespace
+
+base::Result<std::string> format_document(DocKind kind, std::string_view text) {
+  switch (kind) {
+    case DocKind::Advpl:
+    case DocKind::Tlpp:
+      return base::fail(std::string("fonte ADVPL/TLPP usa o formatador próprio (advpl-format)"));
+    case DocKind::Delimited:
+      return format_csv(text);
+    case DocKind::Xml:
+      return format_xml(text);
+    case DocKind::Json:
+      return format_json(text);
+    case DocKind::Markdown:
+      return format_markdown(text);
+    case DocKind::PlainText:
+      break;
+  }
+  return format_text(text);
+}
+
+std::string format_text(std::string_view text) {
+  LineEnding ending = detect_line_ending(text);
+  bool had_mark = has_byte_order_mark(text);
+  std::string body = detail::to_lf(strip_byte_order_mark(text));
+  std::vector<std::string_view> lines = split_lines(body);
+  for (std::string_view& line : lines) line = trim_end(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return detail::finish_with_mark(join_lines(lines), ending, had_mark);
+}
+
+std::string format_markdown(std::string_view text) {
+  LineEnding ending = detect_line_ending(text);
+  bool had_mark = has_byte_order_mark(text);
+  std::string body = detail::to_lf(strip_byte_order_mark(text));
+
+  std::vector<std::string> out;
+  auto last_is_text = [&out] { return !out.empty() && !out.back().empty(); };
+  bool in_fence = false;
+  std::string_view marker;
+  bool after_fence = false;
+  for (std::string_view line : split_lines(body)) {
+    std::string_view s = trim_start(line);
+    bool fence = is_fence_line(s);
+    if (in_fence) {
+      if (fence && s.substr(0, 3) == marker) {
+        out.emplace_back(trim_end(line));
+        in_fence = false;
+        after_fence = true;
+      } else {
+        out.emplace_back(line);
+      }
+      continue;
+    }
+    if (fence) {
+      if (last_is_text()) out.emplace_back();
+      marker = s.substr(0, 3);
+      out.emplace_back(trim_end(line));
+      in_fence = true;
+      after_fence = false;
+      continue;
+    }
+    if (after_fence && detail::has_non_space(line)) out.emplace_back();
+    bool hard_break = line.size() >= 2 && line.ends_with("  ");
+    std::string_view t = trim_end(line);
+    if (t.empty()) {
+      if (last_is_text()) out.emplace_back();
+    } else {
+      if (t.front() == '#' && last_is_text()) out.emplace_back();
+      std::string kept(t);
+      if (hard_break) kept += "  ";
+      out.push_back(std::move(kept));
+      if (s.starts_with('#')) out.emplace_back();
+    }
+    after_fence = false;
+  }
+
+  // An empty line right after a kept empty line goes, inside fenced blocks too.
+  std::vector<std::string> compact;
+  compact.reserve(out.size());
+  for (std::string& line : out) {
+    if (line.empty() && !compact.empty() && compact.back().empty()) continue;
+    compact.push_back(std::move(line));
+  }
+  while (!compact.empty() && compact.back().empty()) compact.pop_back();
+  return detail::finish_with_mark(join_lines(compact), ending, had_mark);
+}
+
+}  // namespace doc_view
+
+// TEMPORARY until the JSON layer lands.
+namespace doc_view {
+base::Result<std::string> format_json(std::string_view) { return base::fail(std::string("JSON: indisponível")); }
+}  // namespace doc_view

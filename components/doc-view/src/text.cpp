@@ -1,1 +1,147 @@
-// Placeholder until this part lands.
+// Line endings, the final line break and the byte-order mark, shared by every formatter,
+// and the tolerant UTF-8 character helpers of this component.
+#include "doc-view/text.hpp"
+
+#include <cstring>
+
+#include "text_internal.hpp"
+#include "unicode/unicode.hpp"
+
+namespace doc_view {
+
+LineEnding detect_line_ending(std::string_view text) {
+  std::size_t pairs = 0;
+  std::size_t feeds = 0;
+  const char* data = text.data();
+  const char* end = data + text.size();
+  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+    ++feeds;
+    if (p != data && p[-1] == '\r') ++pairs;
+  }
+  if (pairs == 0) return LineEnding::Lf;
+  return pairs >= feeds / 2 ? LineEnding::CrLf : LineEnding::Lf;
+}
+
+std::string finish_output(std::string_view text, LineEnding ending) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (text.empty()) return {};
+  if (ending == LineEnding::Lf) {
+    std::string out;
+    out.reserve(text.size() + 1);
+    out.append(text);
+    out.push_back('\n');
+    return out;
+  }
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  std::size_t start = 0;
+  while (true) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) break;
+    out.append(text.substr(start, lf - start));
+    // A pair that is already there is kept as it is, never doubled.
+    if (lf == 0 || text[lf - 1] != '\r') out.push_back('\r');
+    out.push_back('\n');
+    start = lf + 1;
+  }
+  out.append(text.substr(start));
+  // The appended final line break; a CR already in front of it makes the pair.
+  if (out.empty() || out.back() != '\r') out.push_back('\r');
+  out.push_back('\n');
+  return out;
+}
+
+std::string normalize_crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (true) {
+    std::size_t cr = text.find("\r\n", start);
+    if (cr == std::string_view::npos) break;
+    out.append(text.substr(start, cr - start));
+    out.push_back('\n');
+    start = cr + 2;
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
+bool has_byte_order_mark(std::string_view text) { return text.starts_with(byte_order_mark); }
+
+std::string_view strip_byte_order_mark(std::string_view text) {
+  if (has_byte_order_mark(text)) text.remove_prefix(byte_order_mark.size());
+  return text;
+}
+
+namespace detail {
+
+CharInfo char_at(std::string_view text, std::size_t pos) {
+  auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return {1, is_ascii_space(byte)};
+  unicode::Decoded d = unicode::decode_utf8(text, pos);
+  // A malformed byte comes back alone with its own value; it must not pass for U+0085 or
+  // U+00A0, which are White_Space.
+  if (d.length == 1) return {1, false};
+  return {d.length, unicode::is_white_space(d.value)};
+}
+
+bool has_non_space(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    CharInfo c = char_at(text, i);
+    if (!c.white_space) return true;
+    i += c.length;
+  }
+  return false;
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    CharInfo c = char_at(text, i);
+    if (!c.white_space) break;
+    i += c.length;
+  }
+  return text.substr(i);
+}
+
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (!is_ascii_space(last)) break;
+      --end;
+      continue;
+    }
+    // Step back to the lead byte of the last character (at most four bytes).
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    CharInfo c = char_at(text, start);
+    if (start + c.length != end || !c.white_space) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+std::string to_lf(std::string_view text) {
+  std::string out = normalize_crlf(text);
+  for (char& c : out) {
+    if (c == '\r') c = '\n';
+  }
+  return out;
+}
+
+std::string finish_with_mark(std::string_view text, LineEnding ending, bool had_mark) {
+  std::string finished = finish_output(text, ending);
+  if (!had_mark) return finished;
+  std::string out;
+  out.reserve(byte_order_mark.size() + finished.size());
+  out.append(byte_order_mark);
+  out.append(finished);
+  return out;
+}
+
+}  // namespace detail
+}  // namespace doc_view

@@ -1,0 +1,40 @@
+// Character helpers shared by the formatters of this component. They walk UTF-8 text but
+// never trust it: a byte that does not start a well-formed sequence counts as one character
+// that is neither white space nor alphanumeric.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "doc-view/text.hpp"
+
+namespace doc_view::detail {
+
+// Length of the character at `pos` (1 for ASCII and for malformed bytes) and whether it is
+// White_Space.
+struct CharInfo {
+  std::size_t length;
+  bool white_space;
+};
+CharInfo char_at(std::string_view text, std::size_t pos);
+
+// True for an ASCII White_Space byte (TAB, LF, VT, FF, CR, blank).
+constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// True when the text holds a character that is not White_Space.
+bool has_non_space(std::string_view text);
+
+// The text without White_Space at both ends / at the start / at the end.
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+// Every CR LF and every remaining lone CR turned into LF.
+std::string to_lf(std::string_view text);
+
+// Finishes a formatter's result the common way: finish_output with `ending`, then the mark in
+// front when `had_mark`.
+std::string finish_with_mark(std::string_view text, LineEnding ending, bool had_mark);
+
+}  // namespace doc_view::detail
