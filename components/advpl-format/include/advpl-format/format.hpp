@@ -1,0 +1,41 @@
+// The AdvPL/TLPP source formatter: re-indents every line by the keywords that open and
+// close blocks, leaves continuation lines as written, moves directives to column 0, trims
+// trailing blanks and can upper-case keywords.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace advpl_format {
+
+// How a source is laid out.
+struct FormatOptions {
+  std::size_t indent_width = 2;          // blanks per level when use_tabs is off
+  bool use_tabs = false;                 // one tab per level instead
+  bool uppercase_keywords = false;       // upper-case every keyword first
+  bool trim_trailing_whitespace = true;  // trailing white space removed from every line
+  bool final_newline = true;             // the result ends with a line feed
+};
+
+// The kind of an entry on the formatter's block stack.
+enum class IndentKind : std::uint8_t { PlainBlock, DoCaseBlock, CaseArm, RoutineBody, ClassBody };
+
+// The re-indented source, always with LF line ends. Infallible.
+std::string format_source(std::string_view text, const FormatOptions& options);
+
+// True when the line continues on the next one: it ends with "," or ";" or with one of the
+// words AND, and, OR, or, &&, ||, +, -, *, /.
+bool is_continued(std::string_view line);
+
+// True when a line whose first normalized words are w0 and w1 opens a block.
+bool opens_block(std::optional<std::string_view> w0, std::optional<std::string_view> w1);
+
+// The words of a text split at white space, stripped at both ends of everything but letters,
+// digits and "_", upper-cased in ASCII; empty parts dropped.
+std::vector<std::string> normalized_words(std::string_view text);
+
+}  // namespace advpl_format

@@ -1,0 +1,383 @@
+// The formatter never parses expressions. For each line it builds a code skeleton (strings
+// and comments blanked out, the block-comment state carried from line to line), takes the
+// first two normalized words of it, and applies the first line rule that matches against a
+// stack of open blocks; the line's indentation is the stack's depth when it is emitted.
+// Keywords are upper-cased beforehand through the lexer, in AdvPL mode whatever the file.
+#include "advpl-format/format.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "advpl-syntax/lexer.hpp"
+#include "unicode/unicode.hpp"
+
+namespace advpl_format {
+namespace {
+
+// Length of the character at pos and its value; a malformed byte stands alone as a value
+// that no property below accepts.
+struct Char {
+  char32_t value;
+  std::size_t length;
+};
+
+constexpr char32_t malformed = 0xFFFFFFFF;
+
+Char char_at(std::string_view text, std::size_t pos) {
+  auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return {byte, 1};
+  unicode::Decoded d = unicode::decode_utf8(text, pos);
+  if (d.length == 1) return {malformed, 1};
+  return {d.value, d.length};
+}
+
+bool is_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return c != malformed && unicode::is_white_space(c);
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+  return c != malformed && (unicode::is_alphabetic(c) || unicode::is_numeric(c));
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    Char c = char_at(text, i);
+    if (!is_space(c.value)) break;
+    i += c.length;
+  }
+  return text.substr(i);
+}
+
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (!is_space(last)) break;
+      --end;
+      continue;
+    }
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    Char c = char_at(text, start);
+    if (start + c.length != end || !is_space(c.value)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+// Yields the normalized words of a text one at a time.
+class WordScanner {
+ public:
+  explicit WordScanner(std::string_view text) : text_(text) {}
+
+  // The next normalized word, or false at the end of the text.
+  bool next(std::string& word) {
+    while (pos_ < text_.size()) {
+      // Skip white space, then take the part up to the next white space.
+      while (pos_ < text_.size()) {
+        Char c = char_at(text_, pos_);
+        if (!is_space(c.value)) break;
+        pos_ += c.length;
+      }
+      if (pos_ >= text_.size()) return false;
+      std::size_t word_start = std::string_view::npos;  // first word character of the part
+      std::size_t word_end = 0;                         // just after its last word character
+      while (pos_ < text_.size()) {
+        Char c = char_at(text_, pos_);
+        if (is_space(c.value)) break;
+        if (is_word_char(c.value)) {
+          if (word_start == std::string_view::npos) word_start = pos_;
+          word_end = pos_ + c.length;
+        }
+        pos_ += c.length;
+      }
+      if (word_start == std::string_view::npos) continue;
+      word.assign(text_.substr(word_start, word_end - word_start));
+      for (char& ch : word) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+      }
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// The line with only its code left: strings and comments become blanks, and a line comment
+// ends the skeleton. `in_block_comment` is carried from line to line.
+std::string code_skeleton(std::string_view line, bool& in_block_comment) {
+  std::string out;
+  out.reserve(line.size());
+  char quote = 0;  // the opening quote of the string being read, 0 in code
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n) {
+    char c = line[i];
+    if (in_block_comment) {
+      if (c == '*' && i + 1 < n && line[i + 1] == '/') {
+        out.append(2, ' ');
+        in_block_comment = false;
+        i += 2;
+      } else {
+        out.push_back(' ');
+        ++i;
+      }
+      continue;
+    }
+    if (quote != 0) {
+      if (c == quote) {
+        if (i + 1 < n && line[i + 1] == quote) {
+          out.append(2, ' ');
+          i += 2;
+          continue;
+        }
+        quote = 0;
+      }
+      out.push_back(' ');
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      out.push_back(' ');
+      ++i;
+      continue;
+    }
+    if (i + 1 < n) {
+      char d = line[i + 1];
+      if (c == '/' && d == '*') {
+        out.append(2, ' ');
+        in_block_comment = true;
+        i += 2;
+        continue;
+      }
+      if ((c == '/' && d == '/') || (c == '&' && d == '&')) break;
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view word, const std::array<std::string_view, N>& set) {
+  return std::find(set.begin(), set.end(), word) != set.end();
+}
+
+constexpr std::array<std::string_view, 12> plain_closers{
+    "END",         "ENDIF",       "ENDDO",        "ENDCASE",      "ENDTRY", "NEXT",
+    "ENDCLASS",    "ENDSEQUENCE", "ENDPROPERTY",  "ENDINTERFACE", "ENDNAMESPACE", "UNTIL"};
+constexpr std::array<std::string_view, 5> middles{"ELSE", "ELSEIF", "CATCH", "FINALLY", "RECOVER"};
+constexpr std::array<std::string_view, 3> routine_words{"FUNCTION", "PROCEDURE", "METHOD"};
+constexpr std::array<std::string_view, 4> routine_prefixes{"USER", "MAIN", "STATIC", "PROTECTED"};
+constexpr std::array<std::string_view, 11> block_openers{"IF",       "FOR",       "TRY",     "WHILE",
+                                                         "BEGIN",    "CLASS",     "METHOD",  "FUNCTION",
+                                                         "PROPERTY", "NAMESPACE", "INTERFACE"};
+constexpr std::array<std::string_view, 3> storage_words{"PROTECTED", "STATIC", "USER"};
+constexpr std::array<std::string_view, 4> storage_targets{"CLASS", "METHOD", "FUNCTION", "NAMESPACE"};
+constexpr std::array<std::string_view, 10> continuation_words{"AND", "and", "OR", "or", "&&",
+                                                              "||",  "+",   "-",  "*",  "/"};
+
+// A copy of the text with the bytes of every keyword token upper-cased in ASCII.
+std::string uppercase_keywords(std::string_view text) {
+  std::string out(text);
+  for (const advpl_syntax::Token& token : advpl_syntax::tokenize(text, false)) {
+    if (token.kind != advpl_syntax::TokenKind::Keyword) continue;
+    for (std::size_t i = token.start; i < token.end && i < out.size(); ++i) {
+      if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+class Formatter {
+ public:
+  explicit Formatter(const FormatOptions& options) : options_(options) {}
+
+  void line(std::string_view line) {
+    std::string skeleton = code_skeleton(line, in_block_comment_);
+    if (options_.trim_trailing_whitespace) line = trim_end(line);
+    WordScanner words(skeleton);
+    bool has_w0 = words.next(w0_);
+    bool has_w1 = has_w0 && words.next(w1_);
+    if (!has_w1) w1_.clear();
+    if (!has_w0) w0_.clear();
+
+    std::string_view body = trim_start(line);
+    if (trim_end(body).empty()) {
+      emit_empty();
+      prev_continued_ = false;
+      return;
+    }
+    if (prev_continued_) {
+      emit_raw(line);
+      prev_continued_ = is_continued(line);
+      return;
+    }
+    prev_continued_ = is_continued(line);
+    if (!has_w0) {
+      emit(body, stack_.size());
+      return;
+    }
+    if (body.front() == '#') {
+      emit(body, 0);
+      return;
+    }
+    const std::string_view w0 = w0_;
+    const std::string_view w1 = w1_;
+    if (is_one_of(w0, plain_closers)) {
+      if (!stack_.empty()) {
+        IndentKind popped = stack_.back();
+        stack_.pop_back();
+        while (popped == IndentKind::CaseArm && !stack_.empty()) {
+          popped = stack_.back();
+          stack_.pop_back();
+        }
+      }
+      emit(body, stack_.size());
+      return;
+    }
+    if (w0 == "ENDFUNC" || w0 == "ENDFUNCTION") {
+      cut_routine();
+      emit(body, stack_.size());
+      return;
+    }
+    if (is_one_of(w0, middles)) {
+      emit(body, stack_.empty() ? 0 : stack_.size() - 1);
+      return;
+    }
+    if (w0 == "CASE" || w0 == "OTHERWISE") {
+      if (!stack_.empty() && stack_.back() == IndentKind::CaseArm) stack_.pop_back();
+      if (!stack_.empty() && stack_.back() == IndentKind::DoCaseBlock) {
+        emit(body, stack_.size());
+        stack_.push_back(IndentKind::CaseArm);
+        return;
+      }
+    }
+    if (w0 == "METHOD" && !stack_.empty() && stack_.back() == IndentKind::ClassBody) {
+      emit(body, stack_.size());
+      return;
+    }
+    if (is_one_of(w0, routine_words) || (is_one_of(w0, routine_prefixes) && has_w1 && is_one_of(w1, routine_words))) {
+      cut_routine();
+      emit(body, stack_.size());
+      stack_.push_back(IndentKind::RoutineBody);
+      return;
+    }
+    emit(body, stack_.size());
+    std::optional<std::string_view> first = w0;
+    std::optional<std::string_view> second;
+    if (has_w1) second = w1;
+    if (opens_block(first, second)) {
+      if (w0 == "DO" && w1 == "CASE") {
+        stack_.push_back(IndentKind::DoCaseBlock);
+      } else if (w0 == "CLASS") {
+        stack_.push_back(IndentKind::ClassBody);
+      } else {
+        stack_.push_back(IndentKind::PlainBlock);
+      }
+    } else if (is_one_of(w0, storage_words) && has_w1 && is_one_of(w1, storage_targets)) {
+      bool class_body = w1 == "CLASS" && (w0 == "STATIC" || w0 == "USER");
+      stack_.push_back(class_body ? IndentKind::ClassBody : IndentKind::PlainBlock);
+    }
+  }
+
+  std::string finish() {
+    while (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
+    std::size_t size = 1;
+    for (const std::string& l : lines_) size += l.size() + 1;
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (i > 0) out.push_back('\n');
+      out.append(lines_[i]);
+    }
+    if (options_.final_newline) out.push_back('\n');
+    return out;
+  }
+
+ private:
+  // Drops the routine nearest the top and everything still open inside it.
+  void cut_routine() {
+    auto it = std::find(stack_.rbegin(), stack_.rend(), IndentKind::RoutineBody);
+    if (it == stack_.rend()) return;
+    stack_.erase(std::next(it).base(), stack_.end());
+  }
+
+  void emit_empty() { lines_.emplace_back(); }
+  void emit_raw(std::string_view line) { lines_.emplace_back(line); }
+
+  void emit(std::string_view body, std::size_t level) {
+    std::string out;
+    std::size_t indent = options_.use_tabs ? level : level * options_.indent_width;
+    out.reserve(indent + body.size());
+    out.append(indent, options_.use_tabs ? '\t' : ' ');
+    out.append(body);
+    lines_.push_back(std::move(out));
+  }
+
+  const FormatOptions& options_;
+  std::vector<IndentKind> stack_;
+  bool in_block_comment_ = false;
+  bool prev_continued_ = false;
+  std::vector<std::string> lines_;
+  std::string w0_, w1_;  // reused between lines
+};
+
+}  // namespace
+
+std::string format_source(std::string_view text, const FormatOptions& options) {
+  std::string upper;
+  if (options.uppercase_keywords) {
+    upper = uppercase_keywords(text);
+    text = upper;
+  }
+  Formatter formatter(options);
+  std::size_t start = 0;
+  while (true) {
+    std::size_t lf = text.find('\n', start);
+    std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    formatter.line(line);
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return formatter.finish();
+}
+
+bool is_continued(std::string_view line) {
+  line = trim_end(line);
+  if (line.empty()) return false;
+  if (line.back() == ',' || line.back() == ';') return true;
+  // The last word starts after the last white-space character.
+  std::size_t word_start = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    Char c = char_at(line, i);
+    i += c.length;
+    if (is_space(c.value)) word_start = i;
+  }
+  return is_one_of(line.substr(word_start), continuation_words);
+}
+
+bool opens_block(std::optional<std::string_view> w0, std::optional<std::string_view> w1) {
+  if (!w0) return false;
+  if (is_one_of(*w0, block_openers)) return true;
+  return *w0 == "DO" && w1 && (*w1 == "WHILE" || *w1 == "CASE");
+}
+
+std::vector<std::string> normalized_words(std::string_view text) {
+  std::vector<std::string> words;
+  WordScanner scanner(text);
+  std::string word;
+  while (scanner.next(word)) words.push_back(word);
+  return words;
+}
+
+}  // namespace advpl_format
