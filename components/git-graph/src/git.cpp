@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "process/process.hpp"
+#include "git_internal.hpp"
 #include "text_internal.hpp"
 
 namespace git_graph {
@@ -45,6 +46,13 @@ std::string GitError::to_string() const {
 }
 
 GitResult<std::string> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args) {
+  return detail::run_git_with_env(repo, args, {});
+}
+
+namespace detail {
+
+GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                                        const std::vector<std::pair<std::string, std::string>>& env) {
   process::Command command;
   command.program = "git";
   command.args.reserve(args.size() + 2);
@@ -53,16 +61,19 @@ GitResult<std::string> run_git(const std::filesystem::path& repo, const std::vec
   command.args.insert(command.args.end(), args.begin(), args.end());
   // A query must never stop to ask for credentials on the terminal.
   command.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
+  command.env.insert(command.env.end(), env.begin(), env.end());
 
   auto output = process::run(command);
   if (!output) return base::fail(GitError::io_error(output.error()));
-  if (output->exit_code == 0) return detail::lossy_utf8(output->out);
+  if (output->exit_code == 0) return lossy_utf8(std::move(output->out));
 
-  std::string message(detail::trim(detail::lossy_utf8(output->err)));
+  std::string message(trim(lossy_utf8(std::move(output->err))));
   if (message.find("not a git repository") != std::string::npos)
     return base::fail(GitError::not_a_repository(repo));
   return base::fail(GitError::failed(static_cast<std::int32_t>(output->exit_code), std::move(message)));
 }
+
+}  // namespace detail
 
 GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path) {
   auto output = run_git(path, {"rev-parse", "--show-toplevel"});

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <optional>
 
+#include "git_internal.hpp"
 #include "text_internal.hpp"
 
 namespace git_graph {
@@ -68,8 +69,11 @@ std::vector<std::string> parse_refs(std::string_view field) {
 
 GitResult<std::vector<Commit>> log_commits(const std::filesystem::path& repo, std::size_t limit) {
   std::string count = std::to_string(limit == 0 ? 1 : limit);
-  auto output = run_git(repo, {"log", "-n", count, "--date-order",
-                               "--pretty=format:%H%x1f%P%x1f%an%x1f%at%x1f%d%x1f%s"});
+  // Piped, git flushes its output after every commit unless told otherwise; one flush per
+  // commit costs a reader wake-up per line on a long log.
+  auto output = detail::run_git_with_env(
+      repo, {"log", "-n", count, "--date-order", "--pretty=format:%H%x1f%P%x1f%an%x1f%at%x1f%d%x1f%s"},
+      {{"GIT_FLUSH", "0"}});
   if (!output) return base::fail(std::move(output).error());
   return parse_log_output(*output);
 }

@@ -46,6 +46,31 @@ std::size_t valid_sequence(std::string_view s, std::size_t pos, std::size_t& bad
 
 }  // namespace
 
+namespace {
+
+// Offset of the first byte that starts an invalid sequence, or the size when there is none.
+std::size_t first_invalid(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t bad = 0;
+    std::size_t length = valid_sequence(bytes, pos, bad);
+    if (length == 0) return pos;
+    pos += length;
+  }
+  return pos;
+}
+
+}  // namespace
+
+std::string lossy_utf8(std::string&& bytes) {
+  if (first_invalid(bytes) == bytes.size()) return std::move(bytes);
+  return lossy_utf8(std::string_view(bytes));
+}
+
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   std::size_t copied = 0;  // bytes before this offset are already in `out`

@@ -10,6 +10,8 @@ namespace git_graph::detail {
 
 // `bytes` as UTF-8, each invalid sequence (its maximal valid prefix) replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+// The same for an owned text, handed back without a copy when it is already valid.
+std::string lossy_utf8(std::string&& bytes);
 
 // Byte length of the White_Space character that starts at `pos`, 0 when there is none.
 std::size_t white_space_at(std::string_view text, std::size_t pos);

@@ -152,6 +152,7 @@ TEST(LogCommitsTest, AsksForAtLeastOneCommit) {
   const std::string format = "--pretty=format:%H%x1f%P%x1f%an%x1f%at%x1f%d%x1f%s";
   ASSERT_EQ(log_commits("r", 0).value().size(), 1u);
   ASSERT_TRUE(log_commits("r", 20).has_value());
+  EXPECT_EQ(fake.prompt_setting(), "0");
   auto calls = fake.calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"-C", "r", "log", "-n", "1", "--date-order", format}));

@@ -24,6 +24,7 @@ TEST(LossyUtf8Test, ReplacesEachMaximalInvalidSubpart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(lossy_utf8(c.in), c.want);
+    EXPECT_EQ(lossy_utf8(std::string(c.in)), c.want);
   }
 }
 
