@@ -97,7 +97,7 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-std::size_t white_space_at(std::string_view t, std::size_t pos) {
+std::size_t non_ascii_white_space_at(std::string_view t, std::size_t pos) {
   if (pos >= t.size()) return 0;
   auto b = [&](std::size_t i) -> unsigned char {
     return pos + i < t.size() ? static_cast<unsigned char>(t[pos + i]) : 0;
