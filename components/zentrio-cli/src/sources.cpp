@@ -1,2 +1,40 @@
-// Placeholder: the workspace file listing is not available yet.
-#include "cli.hpp"
+// The workspace file list of a folder: inside a git work tree, git's own listing of the folder
+// (tracked and not-ignored untracked files); anywhere else, or when git cannot be run, the
+// folder walk.
+#include "sources.hpp"
+
+#include <filesystem>
+
+#include "doc-view/doc_kind.hpp"
+#include "git-graph/git.hpp"
+#include "workspace-index/walk.hpp"
+
+namespace zentrio_cli {
+
+std::vector<std::string> collect_sources(const std::string& folder) {
+  // The root only tells whether git applies; the listing is asked of the folder itself so
+  // that the names come relative to it.
+  if (!git_graph::git_toplevel(folder)) {
+    return workspace_index::walk_folder_files(folder, walk_limit);
+  }
+  auto names = git_graph::list_files(folder);
+  if (!names) return {};
+  return std::move(*names);
+}
+
+std::vector<std::string> collect_lint_sources(std::vector<std::string> names,
+                                              const std::string& folder) {
+  std::vector<std::string> paths;
+  bool has_separator = !folder.empty() && (folder.back() == '/' ||
+                                           folder.back() == std::filesystem::path::preferred_separator);
+  for (std::string& name : names) {
+    if (!doc_view::is_source_kind(doc_view::doc_kind(name))) continue;
+    std::string path = folder;
+    if (!folder.empty() && !has_separator) path += static_cast<char>(std::filesystem::path::preferred_separator);
+    path += name;
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+}  // namespace zentrio_cli

@@ -1,1 +1,248 @@
-// Command-line tests of this command are added with the command.
+// Command-line tests of lint and outline, and of the workspace file list they start from, on
+// real files, folders and git repositories made in a temporary folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_support.hpp"
+#include "sources.hpp"
+
+namespace {
+
+using CliRun = cli_test::Run;
+using cli_test::TempDir;
+using cli_test::zentrio;
+using Names = std::vector<std::string>;
+
+const std::string summary_tail = " dica(s) (--hints mostra)\n";
+
+std::string summary(int sources, int problems, int errors, int warnings, int hints) {
+  return std::to_string(sources) + " fonte(s), " + std::to_string(problems) + " com problema: " +
+         std::to_string(errors) + " erro(s), " + std::to_string(warnings) + " aviso(s), " +
+         std::to_string(hints) + summary_tail;
+}
+
+void git(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> full{"-c", "user.name=Teste", "-c", "user.email=teste@example.com",
+                                "-c", "init.defaultBranch=main"};
+  full.insert(full.end(), args.begin(), args.end());
+  CliRun run = cli_test::run_program("git", full, {.env = {}, .cwd = dir.str()});
+  ASSERT_EQ(run.status, 0) << run.err;
+}
+
+// A repository with tracked, untracked, ignored and deleted files, in a src/ sub-folder too.
+void make_repository(const TempDir& dir) {
+  dir.write(".gitignore", "ignorado.prw\n");
+  dir.write("a.prw", "User Function A()\nReturn\n");
+  dir.write("src/b.tlpp", "Function B()\nTry\nReturn\n");
+  dir.write("src/notas.txt", "x\n");
+  dir.write("apagado.prw", "If x\n");
+  dir.write(".oculto/c.prw", "EndIf\n");
+  git(dir, {"init", "-q"});
+  git(dir, {"add", "."});
+  git(dir, {"commit", "-q", "-m", "inicio"});
+  std::filesystem::remove(dir.at("apagado.prw"));
+  dir.write("novo.prw", "EndIf\n");
+  dir.write("ignorado.prw", "EndIf\n");
+}
+
+TEST(LintCommand, SingleFileFindingsAndSummary) {
+  TempDir dir;
+  std::string path = dir.write("a.prw", "User Function A()\nIf x\nc := 'aberta\nReturn\n/* fim");
+  CliRun run = zentrio({"lint", path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, path + ":2:1: erro: If aberto aqui não foi fechado (falta EndIf).\n" + path +
+                         ":5:1: aviso: Comentário /* sem */ — vai até o fim do arquivo.\n" +
+                         summary(1, 1, 1, 1, 1));
+
+  CliRun with_hints = zentrio({"lint", path, "outro", "--hints"});  // a flag anywhere counts
+  EXPECT_EQ(with_hints.out,
+            path + ":2:1: erro: If aberto aqui não foi fechado (falta EndIf).\n" + path +
+                ":3:6: dica: String sem ' de fechamento: o compilador fecha no fim da linha.\n" +
+                path + ":5:1: aviso: Comentário /* sem */ — vai até o fim do arquivo.\n" +
+                summary(1, 1, 1, 1, 1));
+}
+
+TEST(LintCommand, HintsAloneMakeNoProblem) {
+  TempDir dir;
+  std::string path = dir.write("h.prw", "c := 'a\nd := \"b\n");
+  EXPECT_EQ(zentrio({"lint", path}).out, summary(1, 0, 0, 0, 2));
+  CliRun run = zentrio({"lint", path, "--hints"});
+  EXPECT_EQ(run.out,
+            path + ":1:6: dica: String sem ' de fechamento: o compilador fecha no fim da linha.\n" +
+                path + ":2:6: dica: String sem \" de fechamento: o compilador fecha no fim da linha.\n" +
+                summary(1, 0, 0, 0, 2));
+}
+
+TEST(LintCommand, HintsFlagInFirstPlaceIsAlsoTheTarget) {
+  TempDir dir;
+  CliRun missing = zentrio({"lint", "--hints", dir.at("a.prw")}, {.env = {}, .cwd = dir.str()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "erro: --hints: io: No such file or directory\n");
+  dir.write("--hints", "c := 'a\n");
+  CliRun run = zentrio({"lint", "--hints"}, {.env = {}, .cwd = dir.str()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "--hints:1:6: dica: String sem ' de fechamento: o compilador fecha no fim da linha.\n" +
+                summary(1, 0, 0, 0, 1));
+}
+
+TEST(LintCommand, TlppModeOnlyForLowerCaseTlppExtension) {
+  // Try is a keyword only in TLPP mode; only a keyword ends a statement continued by a
+  // line-end ";", so only there does Try open a block of its own.
+  TempDir dir;
+  const std::string text = "x := 1 ;\nTry\nReturn\n";
+  std::string tlpp = dir.write("x.tlpp", text);
+  EXPECT_EQ(zentrio({"lint", tlpp}).out,
+            tlpp + ":2:1: erro: Try aberto aqui não foi fechado (falta EndTry).\n" +
+                summary(1, 1, 1, 0, 0));
+  EXPECT_EQ(zentrio({"lint", dir.write("y.TLPP", text)}).out, summary(1, 0, 0, 0, 0));
+  EXPECT_EQ(zentrio({"lint", dir.write("z.prw", text)}).out, summary(1, 0, 0, 0, 0));
+}
+
+TEST(LintCommand, Failures) {
+  CliRun usage = zentrio({"lint"});
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.out, "");
+  EXPECT_EQ(usage.err, "erro: uso: lint <arquivo|pasta>\n");
+
+  TempDir dir;
+  std::string missing = dir.at("falta.prw");
+  CliRun run = zentrio({"lint", missing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "erro: " + missing + ": io: No such file or directory\n");
+}
+
+TEST(LintCommand, FolderOutsideGitUsesTheWalk) {
+  TempDir dir;
+  dir.write("a.prw", "EndIf\n");
+  dir.write("sub/b.TLPP", "x := 1\n");
+  dir.write("sub/c.txt", "EndIf\n");
+  dir.write(".oculto.prw", "EndIf\n");
+  dir.write("node_modules/d.prw", "EndIf\n");
+  std::string folder = dir.str() + "/";
+  CliRun run = zentrio({"lint", folder});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, folder + "a.prw:1:1: erro: EndIf sem bloco aberto.\n" + summary(2, 1, 1, 0, 0));
+
+  TempDir empty;
+  EXPECT_EQ(zentrio({"lint", empty.str()}).out, summary(0, 0, 0, 0, 0));
+}
+
+TEST(LintCommand, FolderInsideGitUsesGitsListing) {
+  TempDir dir;
+  make_repository(dir);
+  // git lists hidden files too; the deleted apagado.prw counts and prints nothing; the ignored
+  // file is left out.
+  CliRun run = zentrio({"lint", dir.str()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, dir.str() + "/.oculto/c.prw:1:1: erro: EndIf sem bloco aberto.\n" +
+                         dir.str() + "/novo.prw:1:1: erro: EndIf sem bloco aberto.\n" +
+                         dir.str() + "/src/b.tlpp:2:1: erro: Try aberto aqui não foi fechado (falta EndTry).\n" +
+                         summary(5, 3, 3, 0, 0));
+
+  // A sub-folder: names relative to it.
+  CliRun sub = zentrio({"lint", dir.at("src")});
+  EXPECT_EQ(sub.out, dir.at("src") + "/b.tlpp:2:1: erro: Try aberto aqui não foi fechado (falta EndTry).\n" +
+                         summary(1, 1, 1, 0, 0));
+
+  // Without git on the search path the folder is walked: the ignored file shows, the deleted
+  // one is gone, hidden folders stay out.
+  CliRun walked = zentrio({"lint", dir.str()}, {.env = {{"PATH", ""}}, .cwd = ""});
+  EXPECT_EQ(walked.out, dir.str() + "/ignorado.prw:1:1: erro: EndIf sem bloco aberto.\n" +
+                            dir.str() + "/novo.prw:1:1: erro: EndIf sem bloco aberto.\n" +
+                            dir.str() + "/src/b.tlpp:2:1: erro: Try aberto aqui não foi fechado (falta EndTry).\n" +
+                            summary(4, 3, 3, 0, 0));
+}
+
+TEST(LintCommand, HostileFilesFinish) {
+  TempDir dir;
+  std::string nested;
+  for (int i = 0; i < 10000; ++i) nested += "If x\n";
+  dir.write("nested.prw", nested);
+  static constexpr char junk[] = "\0\xFF\xFE\x80 x := '\xC3\n/* \0";
+  dir.write("junk.prw", std::string(junk, sizeof junk - 1));
+  dir.write("long.prw", std::string(8 << 20, 'a') + " := " + std::string(1 << 20, '(') + "'");
+  std::filesystem::create_directory_symlink(dir.path(), dir.path() / "laco");
+  CliRun run = zentrio({"lint", dir.str()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(summary(3, 2, 10000, 1, 2)), std::string::npos) << run.out.substr(run.out.size() - 200);
+}
+
+TEST(CollectSources, GitListingAndWalk) {
+  TempDir repo;
+  make_repository(repo);
+  EXPECT_EQ(zentrio_cli::collect_sources(repo.str()),
+            (Names{".gitignore", ".oculto/c.prw", "a.prw", "apagado.prw", "novo.prw", "src/b.tlpp",
+                   "src/notas.txt"}));
+  EXPECT_EQ(zentrio_cli::collect_sources(repo.at("src")), (Names{"b.tlpp", "notas.txt"}));
+
+  TempDir plain;
+  plain.write("z.prw", "");
+  plain.write("a/.env", "");
+  plain.write("vendor/v.prw", "");
+  plain.write("a/b.prw", "");
+  EXPECT_EQ(zentrio_cli::collect_sources(plain.str()), (Names{"a/b.prw", "z.prw"}));
+  EXPECT_TRUE(zentrio_cli::collect_sources(plain.at("nao-existe")).empty());
+}
+
+TEST(CollectSources, WithoutGitARepositoryIsWalked) {
+  TempDir repo;
+  make_repository(repo);
+  std::optional<std::string> saved;
+  if (const char* path = getenv("PATH")) saved = path;
+  setenv("PATH", "", 1);
+  Names names = zentrio_cli::collect_sources(repo.str());
+  if (saved) setenv("PATH", saved->c_str(), 1);
+  EXPECT_EQ(names, (Names{"a.prw", "ignorado.prw", "novo.prw", "src/b.tlpp", "src/notas.txt"}));
+}
+
+TEST(CollectLintSources, KeepsSourcesAndJoinsThem) {
+  EXPECT_EQ(zentrio_cli::collect_lint_sources({"a.prw", "b.txt", "c.TLPP", "d/e.th"}, "fontes"),
+            (Names{"fontes/a.prw", "fontes/c.TLPP", "fontes/d/e.th"}));
+  EXPECT_EQ(zentrio_cli::collect_lint_sources({"a.prw"}, "fontes/"), (Names{"fontes/a.prw"}));
+  EXPECT_TRUE(zentrio_cli::collect_lint_sources({"x.json", "Makefile"}, "f").empty());
+}
+
+TEST(OutlineCommand, PrintsOneLinePerDeclaration) {
+  TempDir dir;
+  std::string path = dir.write(
+      "a.prw",
+      "#include 'totvs.ch'\n\n\n\n\n\n\n\n\n\n\nFunction Soma(nA, nB)\nReturn nA + nB\n"
+      "CLASS Pessoa FROM Base\nMETHOD New(cNome) CLASS Pessoa\n");
+  CliRun run = zentrio({"outline", path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "   12:10 função Soma(nA, nB)\n"
+            "   14:7 classe Pessoa()\n"
+            "   15:8 método New(cNome)\n"
+            "   15:25 classe Pessoa()\n");
+
+  std::string tlpp = dir.write("n.tlpp", "namespace minha.app\n");
+  EXPECT_EQ(zentrio({"outline", tlpp}).out, "    1:11 declaração minha()\n");
+  std::string prw = dir.write("n.prw", "namespace minha.app\n");
+  EXPECT_EQ(zentrio({"outline", prw}).out, "(nenhuma declaração encontrada)\n");
+
+  std::string far = dir.write("far.prw", std::string(123455, '\n') + "Function Longe()\n");
+  EXPECT_EQ(zentrio({"outline", far}).out, "123456:10 função Longe()\n");
+}
+
+TEST(OutlineCommand, Failures) {
+  CliRun usage = zentrio({"outline"});
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.err, "erro: uso: outline <arquivo>\n");
+  TempDir dir;
+  CliRun missing = zentrio({"outline", dir.at("x.prw")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "erro: " + dir.at("x.prw") + ": io: No such file or directory\n");
+}
+
+}  // namespace
