@@ -1,8 +1,368 @@
-// Placeholder: this command is not available yet.
-#include "cli.hpp"
+// `zentrio update-manifest`: writes the auto-updater manifests of a release folder.
+//
+// The command reads every input first (notes, merge document, the folder's signed packages),
+// builds one manifest object and only then writes it, as two-space indented JSON, to
+// "latest-beta.json" and, for a final release, "latest.json". Each target is replaced through
+// a temporary file and a rename, so the updater never downloads a half-written manifest.
+// A package serves the platforms its file name names (darwin, windows, linux; arm or x86);
+// a merge document of the same version contributes the platforms built elsewhere.
+#include "manifest.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "console/console.hpp"
+#include "files/files.hpp"
+#include "unicode/unicode.hpp"
 
 namespace zentrio_cli {
+namespace {
 
-base::Status run_update_manifest(const Args&) { return base::fail(std::string("comando ainda não disponível: update-manifest")); }
+// The system's text for a file whose bytes are not UTF-8.
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+
+constexpr std::string_view kNoPackages =
+    "nenhum pacote assinado (.app.tar.gz, -setup.exe, .AppImage com .sig ao lado)";
+
+// Reads a file whole as UTF-8 text; failures read "{shown}: {message}".
+base::Result<std::string> read_utf8_file(const std::string& path, std::string_view shown) {
+  auto bytes = files::read_file(path);
+  if (!bytes) return base::fail(path_error_text(shown, bytes.error().message()));
+  if (!unicode::is_well_formed_utf8(*bytes)) return base::fail(path_error_text(shown, kNotUtf8));
+  return std::move(*bytes);
+}
+
+std::string_view without_leading_v(std::string_view version) {
+  while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
+  return version;
+}
+
+// Paths are UTF-8 text inside zentrio; Windows wants them widened from UTF-8, not from the
+// ANSI code page that a narrow std::filesystem::path assumes there.
+std::filesystem::path fs_path(std::string_view utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(std::string(utf8));
+#endif
+}
+
+// The folder joined with an entry name, as UTF-8 text.
+std::string joined(std::string_view folder, std::string_view name) {
+  std::filesystem::path path = fs_path(folder) / fs_path(name);
+#ifdef _WIN32
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+#else
+  return path.native();
+#endif
+}
+
+#ifdef _WIN32
+// Folder entry names are UTF-16 on Windows; an unpaired surrogate becomes U+FFFD.
+std::string entry_name(const std::filesystem::path& name) {
+  const std::wstring& wide = name.native();
+  std::string text;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = static_cast<char32_t>(wide[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = U'\uFFFD';
+    }
+    unicode::append_utf8(text, c);
+  }
+  return text;
+}
+#else
+// A run of bytes at one place of a name: a whole character, or the longest prefix of one
+// (at least one byte) that stands for a single U+FFFD.
+struct Sequence {
+  std::size_t length;
+  bool valid;
+};
+
+Sequence utf8_sequence_at(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(pos);
+  if (lead < 0x80) return {1, true};
+  std::size_t need = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {1, false};
+  }
+  std::size_t have = 1;
+  while (have < need && pos + have < text.size()) {
+    unsigned char next = byte(pos + have);
+    bool ok = have == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+    if (!ok) break;
+    ++have;
+  }
+  return {have, have == need};
+}
+
+// Turns a byte name into UTF-8 text, each ill-formed part replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+  if (unicode::is_well_formed_utf8(bytes)) return std::string(bytes);
+  std::string text;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    Sequence sequence = utf8_sequence_at(bytes, pos);
+    if (sequence.valid) {
+      text.append(bytes.substr(pos, sequence.length));
+    } else {
+      unicode::append_utf8(text, U'\uFFFD');
+    }
+    pos += sequence.length;
+  }
+  return text;
+}
+
+std::string entry_name(const std::filesystem::path& name) { return lossy_utf8(name.native()); }
+#endif
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string two_digits(unsigned value) {
+  return std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+}  // namespace
+
+std::vector<std::string> list_dir_names(std::filesystem::directory_iterator listing) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto end = std::filesystem::directory_iterator(); listing != end; listing.increment(ec)) {
+    if (ec) break;  // the listing cannot go on past an entry it failed to read
+    names.push_back(entry_name(listing->path().filename()));
+  }
+  return names;
+}
+
+base::Result<std::vector<ReleasePackage>> scan_release_folder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator listing(fs_path(folder), ec);
+  if (ec) return base::fail(path_error_text(folder, ec.message()));
+  std::vector<std::string> names = list_dir_names(std::move(listing));
+  std::sort(names.begin(), names.end());
+
+  std::vector<ReleasePackage> packages;
+  for (const std::string& name : names) {
+    if (name.size() < 4 || !name.ends_with(".sig")) continue;
+    std::string package = name.substr(0, name.size() - 4);
+    if (platforms_for_package(package).empty()) continue;
+    std::error_code status_ec;
+    if (!std::filesystem::is_regular_file(fs_path(joined(folder, package)), status_ec)) continue;
+    auto signature = read_utf8_file(joined(folder, name), name);
+    if (!signature) return base::fail(std::move(signature).error());
+    packages.push_back(ReleasePackage{std::move(package), std::move(*signature)});
+  }
+  return packages;
+}
+
+std::vector<std::string> platforms_for_package(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  bool arm = contains(lower, "aarch64") || contains(lower, "arm64");
+  bool x86 = contains(lower, "x86_64") || contains(lower, "x64") || contains(lower, "amd64");
+  if (lower.ends_with(".app.tar.gz")) {
+    if (arm && !x86) return {"darwin-aarch64"};
+    if (x86 && !arm) return {"darwin-x86_64"};
+    return {"darwin-aarch64", "darwin-x86_64"};  // a universal package serves both
+  }
+  if (lower.ends_with(".exe") || lower.ends_with(".msi")) {
+    return {arm ? "windows-aarch64" : "windows-x86_64"};
+  }
+  if (lower.ends_with(".appimage") || lower.ends_with(".appimage.tar.gz")) {
+    return {arm ? "linux-aarch64" : "linux-x86_64"};
+  }
+  return {};
+}
+
+bool is_prerelease(std::string_view version) {
+  return contains(version.substr(0, version.find('+')), "-");
+}
+
+std::string utc_timestamp_at(std::uint64_t seconds) {
+  std::uint64_t days = seconds / 86400;
+  auto second_of_day = static_cast<unsigned>(seconds % 86400);
+  // Days since 1970-01-01 to the proleptic Gregorian calendar, counted in 400-year eras
+  // that start on 0000-03-01 so that the leap day falls at the end of each year.
+  std::uint64_t z = days + 719468;
+  std::uint64_t era = z / 146097;
+  std::uint64_t day_of_era = z - era * 146097;
+  std::uint64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  std::uint64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  std::uint64_t month_from_march = (5 * day_of_year + 2) / 153;
+  auto day = static_cast<unsigned>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+  auto month = static_cast<unsigned>(month_from_march < 10 ? month_from_march + 3
+                                                           : month_from_march - 9);
+  std::uint64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+
+  std::string text = std::to_string(year);
+  if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
+  text += '-' + two_digits(month) + '-' + two_digits(day);
+  text += 'T' + two_digits(second_of_day / 3600) + ':' + two_digits(second_of_day / 60 % 60) +
+          ':' + two_digits(second_of_day % 60) + 'Z';
+  return text;
+}
+
+std::string utc_timestamp() {
+  auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  return utc_timestamp_at(since_epoch < 0 ? 0 : static_cast<std::uint64_t>(since_epoch));
+}
+
+void percent_encode_into(std::string_view name, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                      (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                      byte == '_' || byte == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+}
+
+base::Result<json::Value> build_manifest(std::string_view version, std::string_view notes,
+                                         std::string_view pub_date, std::string_view base_url,
+                                         const std::vector<ReleasePackage>& packages,
+                                         const json::Value* merge) {
+  version = without_leading_v(version);
+  json::Object platforms;
+  if (merge != nullptr && merge->is_object()) {
+    const json::Object& document = merge->as_object();
+    const json::Value* merged_version = document.find("version");
+    const json::Value* merged_platforms = document.find("platforms");
+    if (merged_version != nullptr && merged_version->is_string() &&
+        merged_version->as_string() == version && merged_platforms != nullptr &&
+        merged_platforms->is_object()) {
+      platforms = merged_platforms->as_object();
+    }
+  }
+
+  while (!base_url.empty() && base_url.back() == '/') base_url.remove_suffix(1);
+  for (const ReleasePackage& package : packages) {
+    std::string url(base_url);
+    url += '/';
+    percent_encode_into(package.file_name, url);
+    std::string signature(unicode::trim(package.signature));
+    for (const std::string& key : platforms_for_package(package.file_name)) {
+      json::Object entry;
+      entry.set("signature", json::Value(signature));
+      entry.set("url", json::Value(url));
+      // A key already present keeps its place and takes the new value.
+      platforms.set(key, json::Value(std::move(entry)));
+    }
+  }
+  if (platforms.empty()) return base::fail(std::string(kNoPackages));
+
+  json::Object manifest;
+  manifest.set("version", json::Value(std::string(version)));
+  manifest.set("notes", json::Value(std::string(unicode::trim(notes))));
+  manifest.set("pub_date", json::Value(std::string(pub_date)));
+  manifest.set("platforms", json::Value(std::move(platforms)));
+  return json::Value(std::move(manifest));
+}
+
+base::Status run_update_manifest(const Args& args) {
+  std::optional<std::string> folder, notes_path, merge_path, version_arg, base_url;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::optional<std::string>* option = arg == "--notes"      ? &notes_path
+                                         : arg == "--merge"    ? &merge_path
+                                         : arg == "--version"  ? &version_arg
+                                         : arg == "--base-url" ? &base_url
+                                                               : nullptr;
+    if (option != nullptr) {
+      if (i + 1 == args.size()) return base::fail(arg + " pede um valor");
+      *option = args[++i];
+    } else if (arg.starts_with("--") || folder) {
+      return base::fail("argumento desconhecido: " + arg);
+    } else {
+      folder = arg;
+    }
+  }
+  if (!folder) return base::fail(std::string("informe a pasta da release"));
+  if (!version_arg) return base::fail(std::string("informe --version"));
+  if (!base_url) {
+    return base::fail(std::string("informe --base-url (onde os pacotes ficam publicados)"));
+  }
+  std::string version(without_leading_v(*version_arg));
+
+  // Every input is read before anything is written, so a bad one leaves the folder as it was.
+  std::string notes;
+  if (notes_path) {
+    auto text = read_utf8_file(*notes_path, *notes_path);
+    if (!text) return base::fail(std::move(text).error());
+    notes = std::move(*text);
+  }
+  std::optional<json::Value> merge;
+  if (merge_path) {
+    auto text = read_utf8_file(*merge_path, *merge_path);
+    if (!text) return base::fail(std::move(text).error());
+    auto document = json::parse(*text);
+    if (!document) return base::fail(path_error_text(*merge_path, document.error().text()));
+    merge = std::move(*document);
+  }
+  auto packages = scan_release_folder(*folder);
+  if (!packages) return base::fail(std::move(packages).error());
+
+  auto manifest = build_manifest(version, notes, utc_timestamp(), *base_url, *packages,
+                                 merge ? &*merge : nullptr);
+  if (!manifest) return base::fail(std::move(manifest).error());
+  std::string text = json::write(*manifest, json::Indent::TwoSpaces);
+  text += '\n';
+
+  std::vector<std::string_view> targets = {"latest-beta.json"};
+  if (!is_prerelease(version)) targets.push_back("latest.json");
+  for (std::string_view target : targets) {
+    auto written = files::write_file_atomic(joined(*folder, target), text);
+    if (!written) return base::fail(path_error_text(target, written.error().message()));
+  }
+
+  std::string summary = version + " \u2192 ";
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (i > 0) summary += ", ";
+    summary += targets[i];
+  }
+  summary += " (";
+  bool first = true;
+  for (const auto& member : manifest->as_object().find("platforms")->as_object()) {
+    if (!first) summary += ", ";
+    first = false;
+    summary += member.key;
+  }
+  summary += ")\n";
+  console::out(summary);
+  return {};
+}
 
 }  // namespace zentrio_cli
