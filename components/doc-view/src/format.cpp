@@ -9,6 +9,7 @@
 #include "doc-view/csv.hpp"
 #include "doc-view/text.hpp"
 #include "doc-view/xml.hpp"
+#include "json/json.hpp"
 #include "text_internal.hpp"
 
 namespace doc_view {
@@ -67,6 +68,18 @@ base::Result<std::string> format_document(DocKind kind, std::string_view text) {
       break;
   }
   return format_text(text);
+}
+
+base::Result<std::string> format_json(std::string_view text) {
+  LineEnding ending = detect_line_ending(text);
+  bool had_mark = has_byte_order_mark(text);
+  // No blank-text shortcut: an empty document is refused like any other that is not JSON.
+  auto value = json::parse(strip_byte_order_mark(text));
+  if (!value) return base::fail("JSON inválido: " + value.error().text());
+  std::string out;
+  out.reserve(text.size() + text.size() / 2 + 128);
+  json::write_to(out, *value, json::Indent::TwoSpaces);
+  return detail::finish_with_mark(out, ending, had_mark);
 }
 
 std::string format_text(std::string_view text) {
@@ -138,7 +151,3 @@ std::string format_markdown(std::string_view text) {
 
 }  // namespace doc_view
 
-// TEMPORARY until the JSON layer lands.
-namespace doc_view {
-base::Result<std::string> format_json(std::string_view) { return base::fail(std::string("JSON: indisponível")); }
-}  // namespace doc_view

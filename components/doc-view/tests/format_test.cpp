@@ -70,12 +70,69 @@ TEST(FormatDocument, Dispatch) {
   auto xml = doc_view::format_document(DocKind::Xml, "<a>");
   ASSERT_FALSE(xml.has_value());
   EXPECT_EQ(xml.error(), "XML inválido: <a> sem fechamento");
+  auto json = doc_view::format_document(DocKind::Json, "[1,]");
+  ASSERT_FALSE(json.has_value());
+  EXPECT_EQ(json.error(), "JSON inválido: trailing comma at line 1 column 4");
   auto md = doc_view::format_document(DocKind::Markdown, "a\n# T");
   ASSERT_TRUE(md.has_value());
   EXPECT_EQ(*md, "a\n\n# T\n");
   auto text = doc_view::format_document(DocKind::PlainText, "# T  \n");
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, "# T\n");
+}
+
+TEST(FormatJson, Writes) {
+  struct Case {
+    std::string_view name, input, want;
+  };
+  const Case cases[] = {
+      {"members in reading order, empty containers inline", "{\"b\":1,\"a\":[1,2,{}],\"c\":[]}",
+       "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    2,\n    {}\n  ],\n  \"c\": []\n}\n"},
+      {"top-level scalar", "42", "42\n"},
+      {"repeated key keeps first place and last value", "{\"a\":1,\"b\":0,\"a\":2}",
+       "{\n  \"a\": 2,\n  \"b\": 0\n}\n"},
+      {"crlf restored", "{\r\n\"a\": true\r\n}\r\n", "{\r\n  \"a\": true\r\n}\r\n"},
+      {"bom kept", "\xEF\xBB\xBF[null]", "\xEF\xBB\xBF[\n  null\n]\n"},
+      {"escapes", "[\"\\u0001\\t\\/\\u00e9\\u4e2d\"]", "[\n  \"\\u0001\\t/\xC3\xA9\xE4\xB8\xAD\"\n]\n"},
+      {"numbers", "[-1, 18446744073709551615, 1.5, 1e2]", "[\n  -1,\n  18446744073709551615,\n  1.5,\n  100.0\n]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = doc_view::format_json(c.input);
+    ASSERT_TRUE(got.has_value()) << got.error();
+    EXPECT_EQ(*got, c.want);
+  }
+}
+
+TEST(FormatJson, Faults) {
+  struct Case {
+    std::string_view name, input, want;
+  };
+  const Case cases[] = {
+      {"empty", "", "JSON inválido: EOF while parsing a value at line 1 column 0"},
+      {"blank", "  \n ", "JSON inválido: EOF while parsing a value at line 2 column 1"},
+      {"bom alone", "\xEF\xBB\xBF", "JSON inválido: EOF while parsing a value at line 1 column 0"},
+      {"trailing comma", "[1,]", "JSON inválido: trailing comma at line 1 column 4"},
+      {"trailing characters", "{} x", "JSON inválido: trailing characters at line 1 column 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = doc_view::format_json(c.input);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), c.want);
+  }
+}
+
+TEST(FormatJson, NestingLimit) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(doc_view::format_json(nested(127)).has_value());
+  auto deep = doc_view::format_json(nested(128));
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().rfind("JSON inválido: recursion limit exceeded at line 1 column ", 0), 0u) << deep.error();
+  // Far deeper input is refused the same way, without exhausting the stack.
+  auto huge = doc_view::format_json(nested(1000000));
+  ASSERT_FALSE(huge.has_value());
+  EXPECT_EQ(huge.error().rfind("JSON inválido: recursion limit exceeded", 0), 0u);
 }
 
 TEST(FormatText, Cases) {
