@@ -1,1 +1,207 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "json/json.hpp"
+
+namespace {
+
+using json::Kind;
+using json::Value;
+
+// The whole fault text, or "ok" when the text is accepted.
+std::string fault(std::string_view text) {
+  auto r = json::parse(text);
+  return r ? "ok" : r.error().text();
+}
+
+struct Case {
+  std::string_view name;
+  std::string_view input;
+  std::string_view want;
+};
+
+TEST(Reader, FaultMessagesAndPlaces) {
+  const Case cases[] = {
+      {"empty text", "", "EOF while parsing a value at line 1 column 0"},
+      {"blanks only", " \t\r\n ", "EOF while parsing a value at line 2 column 1"},
+      {"byte-order mark", "\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"lone mark", "\xEF\xBB\xBF", "expected value at line 1 column 1"},
+      {"open list", "[", "EOF while parsing a list at line 1 column 1"},
+      {"list after element", "[1", "EOF while parsing a list at line 1 column 2"},
+      {"list after comma", "[1,", "EOF while parsing a value at line 1 column 3"},
+      {"open object", "{", "EOF while parsing an object at line 1 column 1"},
+      {"object after key", "{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"object after colon", "{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"object after member", "{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"object after comma", "{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+      {"open string", "\"abc", "EOF while parsing a string at line 1 column 4"},
+      {"string after backslash", "\"a\\", "EOF while parsing a string at line 1 column 3"},
+      {"string in hex escape", "\"\\u12", "EOF while parsing a string at line 1 column 5"},
+      {"cut utf-8 at end", "\"\xC3", "EOF while parsing a string at line 1 column 2"},
+      {"missing colon", "{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"missing comma in list", "[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"missing comma in object", "{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"misspelt true", "trux", "expected ident at line 1 column 4"},
+      {"misspelt null", "[nil]", "expected ident at line 1 column 3"},
+      {"literal cut short", "fals", "EOF while parsing a value at line 1 column 4"},
+      {"cannot begin a value", "[+1]", "expected value at line 1 column 2"},
+      {"comma first in list", "[,1]", "expected value at line 1 column 2"},
+      {"NaN", "NaN", "expected value at line 1 column 1"},
+      {"bad escape", "\"a\\x\"", "invalid escape at line 1 column 4"},
+      {"leading zero", "01", "invalid number at line 1 column 2"},
+      {"minus alone", "-", "invalid number at line 1 column 1"},
+      {"minus letter", "-a", "invalid number at line 1 column 2"},
+      {"point without digits", "[1.]", "invalid number at line 1 column 4"},
+      {"point at end", "1.", "invalid number at line 1 column 2"},
+      {"exponent without digits", "1e+x", "invalid number at line 1 column 4"},
+      {"exponent at end", "1E", "invalid number at line 1 column 2"},
+      {"number too large", "[1e400]", "number out of range at line 1 column 6"},
+      {"negative too large", "-1.5e309", "number out of range at line 1 column 8"},
+      {"long integer too large", std::string_view("1" "0000000000000000000000000000000000000000000"
+                                                  "0000000000000000000000000000000000000000000"
+                                                  "0000000000000000000000000000000000000000000"
+                                                  "0000000000000000000000000000000000000000000"
+                                                  "0000000000000000000000000000000000000000000"
+                                                  "0000000000000000000000000000000000000000000"
+                                                  "0000000000000000000000000000000000000000000"
+                                                  "0000000000000000000000000000000000000000000"),
+       "number out of range at line 1 column 345"},
+      {"lone trailing surrogate", "\"\\uDC00\"", "invalid unicode code point at line 1 column 7"},
+      {"invalid utf-8 lead", "\"a\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"invalid utf-8 continuation", "\"\xC3(\"", "invalid unicode code point at line 1 column 3"},
+      {"utf-8 surrogate", "\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"overlong utf-8", "\"\xE0\x80\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"utf-8 above U+10FFFF", "\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"control character", "\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"raw line feed in string", "\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"NUL byte in string", std::string_view("\"a\0\"", 4),
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"key not a string", "{1:2}", "key must be a string at line 1 column 2"},
+      {"key not a string after comma", "{\"a\":1,2:3}", "key must be a string at line 1 column 8"},
+      {"lone leading surrogate", "\"\\uD800x\"", "lone leading surrogate in hex escape at line 1 column 8"},
+      {"leading surrogate, other escape", "\"\\uD800\\n\"",
+       "lone leading surrogate in hex escape at line 1 column 9"},
+      {"leading surrogate, not trailing", "\"\\uD800\\u0041\"",
+       "lone leading surrogate in hex escape at line 1 column 13"},
+      {"leading surrogate at end", "\"\\uD800", "EOF while parsing a string at line 1 column 7"},
+      {"trailing comma in list", "[1,]", "trailing comma at line 1 column 4"},
+      {"trailing comma in object", "{\"a\":1 , }", "trailing comma at line 1 column 10"},
+      {"trailing characters", "{} x", "trailing characters at line 1 column 4"},
+      {"second value", "1 2", "trailing characters at line 1 column 3"},
+      {"form feed is not a blank", "1\f", "trailing characters at line 1 column 2"},
+      {"hex escape cut short", "\"\\u12x4\"", "unexpected end of hex escape at line 1 column 6"},
+      {"second line", "[1,\n  2,\n  x]", "expected value at line 3 column 3"},
+      {"fault on a line feed is on its line", "[1\n", "EOF while parsing a list at line 2 column 0"},
+      {"CR does not end a line", "[1,\r 2 3]", "expected `,` or `]` at line 1 column 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fault(c.input), c.want);
+  }
+}
+
+TEST(Reader, NestingLimit) {
+  auto nested = [](int depth, char open, char close) {
+    return std::string(static_cast<std::size_t>(depth), open) +
+           std::string(static_cast<std::size_t>(depth), close);
+  };
+  EXPECT_EQ(fault(nested(127, '[', ']')), "ok");
+  EXPECT_EQ(fault(nested(128, '[', ']')), "recursion limit exceeded at line 1 column 128");
+  std::string objects;
+  for (int i = 0; i < 127; ++i) objects += "{\"a\":";
+  EXPECT_EQ(fault(objects + "1" + std::string(127, '}')), "ok");
+  EXPECT_EQ(fault(objects + "{}" + std::string(127, '}')),
+            "recursion limit exceeded at line 1 column 636");
+  // Far deeper than any stack would take: refused at level 128 without descending further.
+  EXPECT_EQ(fault(std::string(1'000'000, '[')), "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(Reader, NumbersKeepTheirKind) {
+  struct NumberCase {
+    std::string_view input;
+    Value want;
+  };
+  const NumberCase cases[] = {
+      {"0", Value(0)},
+      {"18446744073709551615", Value(std::uint64_t{18446744073709551615u})},
+      {"-9223372036854775808", Value(std::int64_t{-9223372036854775807} - 1)},
+      {"-1", Value(-1)},
+      {"18446744073709551616", Value(18446744073709551616.0)},
+      {"-9223372036854775809", Value(-9223372036854775809.0)},
+      {"-0", Value(-0.0)},
+      {"1.0", Value(1.0)},
+      {"1e2", Value(100.0)},
+      {"2.5E-3", Value(0.0025)},
+      {"1e-400", Value(0.0)},
+      {"-1e-400", Value(-0.0)},
+      {"4.9e-324", Value(4.9e-324)},
+      {"1.7976931348623157e308", Value(1.7976931348623157e308)},
+      // Correct rounding: the nearest double to a long decimal.
+      {"0.1000000000000000055511151231257827021181583404541015625", Value(0.1)},
+      {"9007199254740993.0", Value(9007199254740992.0)},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto r = json::parse(c.input);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, c.want);
+    if (c.want.is_double()) {
+      EXPECT_EQ(std::signbit(r->as_double()), std::signbit(c.want.as_double()));
+    }
+  }
+}
+
+TEST(Reader, ObjectsKeepReadingOrderAndTheLastValueOfARepeatedKey) {
+  auto r = json::parse(R"({"b":1,"a":2,"b":{"x":true},"c":null})");
+  ASSERT_TRUE(r);
+  const json::Object& o = r->as_object();
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_EQ(o.at(0).key, "b");
+  EXPECT_EQ(o.at(1).key, "a");
+  EXPECT_EQ(o.at(2).key, "c");
+  EXPECT_TRUE(o.at(0).value.as_object().find("x")->as_bool());
+  EXPECT_TRUE(o.find("c")->is_null());
+}
+
+TEST(Reader, RepeatedKeysInABigObject) {
+  // Past the size at which the reader switches to a hash lookup.
+  std::string text = "{";
+  for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += "\"k3\":\"again\",\"k39\":-1,\"k20\":[]}";
+  auto r = json::parse(text);
+  ASSERT_TRUE(r);
+  const json::Object& o = r->as_object();
+  ASSERT_EQ(o.size(), 40u);
+  EXPECT_EQ(o.at(3).key, "k3");
+  EXPECT_EQ(o.at(3).value, Value("again"));
+  EXPECT_EQ(o.at(39).value, Value(-1));
+  EXPECT_EQ(o.at(20).value, Value(json::Array{}));
+  EXPECT_EQ(o.at(21).value, Value(21));
+}
+
+TEST(Reader, StringEscapesAndUtf8) {
+  auto r = json::parse(R"("q\" b\\ s\/ \b\f\n\r\t \u00e9\u20AC \ud83d\ude00 \u0000")");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->as_string(), std::string("q\" b\\ s/ \b\f\n\r\t \xC3\xA9\xE2\x82\xAC \xF0\x9F\x98\x80 ") +
+                                std::string(1, '\0'));
+  auto raw = json::parse("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\"");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->as_string(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F");
+}
+
+TEST(Reader, BlanksAroundTheValue) {
+  auto r = json::parse(" \t\r\n[ 1 , {\"a\" : true } ]\r\n ");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(json::write(*r), "[\n  1,\n  {\n    \"a\": true\n  }\n]");
+}
+
+TEST(Reader, ErrorWithoutPlaceShowsTheMessageAlone) {
+  EXPECT_EQ((json::Error{"missing field `name`"}).text(), "missing field `name`");
+  EXPECT_EQ((json::Error{"x", 3, 7}).text(), "x at line 3 column 7");
+}
+
+}  // namespace

@@ -1,1 +1,123 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "json/json.hpp"
+
+namespace {
+
+using json::Value;
+
+Value read(std::string_view text) {
+  auto r = json::parse(text);
+  EXPECT_TRUE(r) << r.error().text();
+  return r ? *r : Value();
+}
+
+TEST(Writer, TwoSpacesPerLevel) {
+  EXPECT_EQ(json::write(read(R"({"b":1,"a":[1,2,{}],"c":[],"d":{"e":null,"f":[true,false]}})")),
+            "{\n"
+            "  \"b\": 1,\n"
+            "  \"a\": [\n"
+            "    1,\n"
+            "    2,\n"
+            "    {}\n"
+            "  ],\n"
+            "  \"c\": [],\n"
+            "  \"d\": {\n"
+            "    \"e\": null,\n"
+            "    \"f\": [\n"
+            "      true,\n"
+            "      false\n"
+            "    ]\n"
+            "  }\n"
+            "}");
+}
+
+TEST(Writer, OneTabPerLevel) {
+  EXPECT_EQ(json::write(read(R"({"version":"0.2.0","configurations":[{"a":"x  y"}],"e":{}})"),
+                        json::Indent::Tab),
+            "{\n\t\"version\": \"0.2.0\",\n\t\"configurations\": [\n\t\t{\n\t\t\t\"a\": \"x  y\"\n"
+            "\t\t}\n\t],\n\t\"e\": {}\n}");
+}
+
+TEST(Writer, Scalars) {
+  struct Case {
+    Value value;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {Value(), "null"},
+      {Value(true), "true"},
+      {Value(42), "42"},
+      {Value(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+      {Value(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+      {Value(1.5), "1.5"},
+      {Value(1.0), "1.0"},
+      {Value(-0.0), "-0.0"},
+      {Value(0.1), "0.1"},
+      {Value(1e300), "1e+300"},
+      {Value(5e-324), "5e-324"},
+      {Value(std::nan("")), "null"},
+      {Value(json::Array{}), "[]"},
+      {Value(json::Object{}), "{}"},
+      {Value(""), "\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(json::write(c.value), c.want);
+  }
+}
+
+TEST(Writer, StringEscapes) {
+  std::string all_controls;
+  for (int c = 0; c < 0x20; ++c) all_controls += static_cast<char>(c);
+  EXPECT_EQ(json::write(Value(all_controls)),
+            "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r"
+            "\\u000e\\u000f\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019"
+            "\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f\"");
+  // Only the quote and the backslash besides: the solidus, DEL and non-ASCII pass unchanged.
+  EXPECT_EQ(json::write(Value("a\"b\\c/d\x7F\xC3\xA9\xF0\x9F\x98\x80")),
+            "\"a\\\"b\\\\c/d\x7F\xC3\xA9\xF0\x9F\x98\x80\"");
+  json::Object keyed;
+  keyed.append("k\"\t", 1);
+  EXPECT_EQ(json::write(Value(std::move(keyed))), "{\n  \"k\\\"\\t\": 1\n}");
+}
+
+TEST(Writer, RoundTripReadsBackTheSameValue) {
+  const std::string_view texts[] = {
+      R"({"a":[1,-2,3.25,-0.0,1e-7,123456789012345678901234567890,0.30000000000000004],"b":"\u0001\u00ff"})",
+      R"([[[]],{},{"":""},"\ud83d\ude00",18446744073709551615,-9223372036854775808])",
+      R"([2.5e-308,1.7976931348623157e308,100000000000000000000.0,4.9e-324])",
+  };
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    Value first = read(text);
+    for (json::Indent indent : {json::Indent::TwoSpaces, json::Indent::Tab}) {
+      std::string written = json::write(first, indent);
+      EXPECT_EQ(read(written), first);
+      EXPECT_EQ(json::write(read(written), indent), written);
+    }
+  }
+}
+
+TEST(Writer, ObjectEditsKeepPlaces) {
+  json::Object o;
+  o.append("a", 1);
+  o.append("b", 2);
+  o.set("a", "one");
+  o.set("c", 3);
+  o["b"] = Value(json::Array{Value(true)});
+  o["d"];
+  EXPECT_EQ(json::write(Value(o)),
+            "{\n  \"a\": \"one\",\n  \"b\": [\n    true\n  ],\n  \"c\": 3,\n  \"d\": null\n}");
+  EXPECT_TRUE(o.erase("b"));
+  EXPECT_FALSE(o.erase("b"));
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_EQ(o.at(1).key, "c");
+  EXPECT_EQ(o.find("zz"), nullptr);
+}
+
+}  // namespace
