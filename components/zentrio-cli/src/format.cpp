@@ -1,8 +1,91 @@
-// Placeholder: this command is not available yet.
+// The format command: a source goes through the source formatter, any other file through the
+// document formatter of its kind; the result is printed, or with --write encoded back in the
+// file's own encoding and written over it safely.
+#include <string>
+
+#include "advpl-format/format.hpp"
+#include "advpl-syntax/encoding.hpp"
 #include "cli.hpp"
+#include "console/console.hpp"
+#include "doc-view/doc_kind.hpp"
+#include "doc-view/format.hpp"
+#include "files/files.hpp"
+#include "unicode/unicode.hpp"
 
 namespace zentrio_cli {
 
-base::Status run_format(const Args&) { return base::fail(std::string("comando ainda não disponível: format")); }
+namespace {
+
+// False when some character of `text` has no byte in `encoding`; encoding it would put "?"
+// in its place and lose it for good.
+bool encoding_holds(std::string_view text, advpl_syntax::SourceEncoding encoding) {
+  if (encoding != advpl_syntax::SourceEncoding::Windows1252) return true;
+  for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    unicode::Decoded d = unicode::decode_utf8(text, i);
+    if (d.length == 1) return false;  // not UTF-8 at all: nothing to map
+    if (advpl_syntax::windows1252_byte(d.value) == '?') return false;
+    i += d.length;
+  }
+  return true;
+}
+
+}  // namespace
+
+base::Status run_format(const Args& args) {
+  if (args.empty()) return base::fail(std::string("uso: format <arquivo> [--write]"));
+  bool write = false;
+  for (const std::string& arg : args) {
+    if (arg == "--write") write = true;
+  }
+  const std::string& path = args[0];
+
+  auto source = read_source_text(path);
+  if (!source) return base::fail(std::move(source).error());
+
+  std::string result;
+  doc_view::DocKind kind = doc_view::doc_kind(path);
+  if (doc_view::is_source_kind(kind)) {
+    advpl_format::FormatOptions options;
+    options.indent_width = 2;
+    options.use_tabs = false;
+    options.uppercase_keywords = false;
+    options.trim_trailing_whitespace = true;
+    options.final_newline = true;
+    result = advpl_format::format_source(source->text, options);
+  } else {
+    auto formatted = doc_view::format_document(kind, source->text);
+    if (!formatted) return base::fail(std::move(formatted).error());
+    result = std::move(formatted).value();
+  }
+
+  if (!write) {
+    console::out(result);
+    return {};
+  }
+
+  // The encoding the file is in now decides how it is written back.
+  auto bytes = files::read_file(path);
+  if (!bytes) return base::fail(path_error_text(path, advpl_syntax::SourceIoError{bytes.error().code}.to_string()));
+  advpl_syntax::SourceEncoding encoding = advpl_syntax::decode_source(*bytes).encoding;
+  if (!encoding_holds(result, encoding)) {
+    return base::fail(path_error_text(
+        path, "o resultado tem caracteres que " + std::string(advpl_syntax::encoding_name(encoding)) + " não representa"));
+  }
+  auto written = files::write_file_atomic(path, advpl_syntax::encode_source(result, encoding));
+  if (!written) return base::fail(path_error_text(path, advpl_syntax::SourceIoError{written.error().code}.to_string()));
+
+  std::string line = "reformatado (";
+  line += path;
+  line += ", ";
+  line += advpl_syntax::encoding_name(encoding);
+  line += ")\n";
+  console::out(line);
+  return {};
+}
 
 }  // namespace zentrio_cli

@@ -1,1 +1,215 @@
-// Command-line tests of this command are added with the command.
+// The format command on real files: printing, --write in each encoding, the safe write and
+// the refusals that leave the file untouched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli_support.hpp"
+
+namespace {
+
+using cli_test::TempDir;
+using cli_test::zentrio;
+
+const std::string messy_source = "User Function A()\nLocal x := 1   \nIf x > 0\nx++\nEndIf\nReturn x\n\n\n";
+const std::string tidy_source = "User Function A()\n  Local x := 1\n  If x > 0\n    x++\n  EndIf\n  Return x\n";
+
+TEST(Format, PrintsTheSourceAndLeavesTheFile) {
+  TempDir dir;
+  std::string file = dir.write("a.prw", messy_source);
+  auto run = zentrio({"format", file});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, tidy_source);
+  EXPECT_EQ(dir.read("a.prw"), messy_source);
+}
+
+TEST(Format, WriteRewritesTheFileWhereverTheFlagStands) {
+  TempDir dir;
+  std::string file = dir.write("a.prw", messy_source);
+  auto run = zentrio({"format", file, "--write"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "reformatado (" + file + ", utf-8)\n");
+  EXPECT_EQ(dir.read("a.prw"), tidy_source);
+
+  // Relative path as typed, flag before another argument.
+  dir.write("b.tlpp", "Function B()\r\nReturn\r\n");
+  auto relative = zentrio({"format", "b.tlpp", "--write", "extra"}, {{}, dir.str()});
+  EXPECT_EQ(relative.status, 0);
+  EXPECT_EQ(relative.out, "reformatado (b.tlpp, utf-8)\n");
+  EXPECT_EQ(dir.read("b.tlpp"), "Function B()\n  Return\n");
+}
+
+TEST(Format, WriteKeepsTheFileEncoding) {
+  TempDir dir;
+  // "Ação" in Windows-1252: the file is not UTF-8, so it is read and written as cp1252.
+  std::string cp1252 = "User Function A()\nConOut('A\xE7\xE3o \x80')\n";
+  std::string file = dir.write("w.prw", cp1252);
+  auto run = zentrio({"format", file, "--write"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "reformatado (" + file + ", cp1252)\n");
+  EXPECT_EQ(dir.read("w.prw"), "User Function A()\n  ConOut('A\xE7\xE3o \x80')\n");
+
+  // Printing gives UTF-8 whatever the file's encoding.
+  auto printed = zentrio({"format", file});
+  EXPECT_EQ(printed.out, "User Function A()\n  ConOut('A\xC3\xA7\xC3\xA3o \xE2\x82\xAC')\n");
+
+  std::string bom = "\xEF\xBB\xBFIf a\nx\nEndIf\n";
+  std::string bom_file = dir.write("b.prw", bom);
+  auto with_mark = zentrio({"format", bom_file, "--write"});
+  EXPECT_EQ(with_mark.status, 0);
+  EXPECT_EQ(with_mark.out, "reformatado (" + bom_file + ", utf-8-bom)\n");
+  EXPECT_EQ(dir.read("b.prw"), "\xEF\xBB\xBFIf a\n  x\nEndIf\n");
+}
+
+TEST(Format, DocumentsByKindOfThePathAsTyped) {
+  TempDir dir;
+  struct Case {
+    std::string name, input, want;
+  };
+  const Case cases[] = {
+      {"dados.CSV", "\"a\",b\r\n1,\" x\"\r\n", "a,b\r\n1,\" x\"\r\n"},
+      {"doc.xml", "<a><b>x</b></a>", "<a>\n  <b>x</b>\n</a>\n"},
+      {"leia.md", "texto\n# T\nmais  \n", "texto\n\n# T\n\nmais  \n"},
+      {"notas.txt", "a  \n\n\n", "a\n"},
+      {"Makefile", "all:  \n", "all:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = zentrio({"format", dir.write(c.name, c.input)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.want);
+  }
+
+  // A document written back in place.
+  std::string xml = dir.write("w.svg", "<svg><g/></svg>");
+  auto written = zentrio({"format", "--write", xml});
+  EXPECT_EQ(written.status, 1);  // "--write" is the file argument here
+  auto ok = zentrio({"format", xml, "--write"});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(dir.read("w.svg"), "<svg>\n  <g/>\n</svg>\n");
+}
+
+TEST(Format, RejectedDocumentLeavesTheFileUntouched) {
+  TempDir dir;
+  std::string file = dir.write("quebrado.xml", "<a><b></a>");
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write);
+    auto run = write ? zentrio({"format", file, "--write"}) : zentrio({"format", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "erro: XML inválido: <b> fechado por </a>\n");
+    EXPECT_EQ(dir.read("quebrado.xml"), "<a><b></a>");
+  }
+}
+
+TEST(Format, InvalidJsonFailsWithTheReaderMessage) {
+  TempDir dir;
+  std::string file = dir.write("dados.json", "{\"a\": [1,]}");
+  auto run = zentrio({"format", file, "--write"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "erro: JSON inválido: trailing comma at line 1 column 10\n");
+  EXPECT_EQ(dir.read("dados.json"), "{\"a\": [1,]}");
+}
+
+TEST(Format, WriteNeverLosesCharactersTheEncodingCannotHold) {
+  TempDir dir;
+  // Not UTF-8 (the lone 0xE9), so the file is cp1252; the escape names a character cp1252 lacks.
+  const std::string original = "{\"a\": \"\xE9\", \"b\": \"\\u4e2d\"}";
+  std::string file = dir.write("dados.json", original);
+  auto printed = zentrio({"format", file});
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_EQ(printed.out, "{\n  \"a\": \"\xC3\xA9\",\n  \"b\": \"\xE4\xB8\xAD\"\n}\n");
+
+  auto run = zentrio({"format", file, "--write"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "erro: " + file + ": o resultado tem caracteres que cp1252 não representa\n");
+  EXPECT_EQ(dir.read("dados.json"), original);
+
+  // Escapes of characters that cp1252 has are written as its bytes.
+  std::string fine = dir.write("ok.json", "[\"\xE9\", \"\\u20ac\"]");
+  auto ok = zentrio({"format", fine, "--write"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, "reformatado (" + fine + ", cp1252)\n");
+  EXPECT_EQ(dir.read("ok.json"), "[\n  \"\xE9\",\n  \"\x80\"\n]\n");
+}
+
+TEST(Format, UsageAndReadErrors) {
+  TempDir dir;
+  auto none = zentrio({"format"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "erro: uso: format <arquivo> [--write]\n");
+
+  auto flag_only = zentrio({"format", "--write"}, {{}, dir.str()});
+  EXPECT_EQ(flag_only.status, 1);
+  EXPECT_EQ(flag_only.err, "erro: --write: io: No such file or directory\n");
+
+  std::string missing = dir.at("falta.prw");
+  auto run = zentrio({"format", missing, "--write"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "erro: " + missing + ": io: No such file or directory\n");
+
+  auto folder = zentrio({"format", dir.str()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "erro: " + dir.str() + ": io: Is a directory\n");
+}
+
+TEST(Format, WriteKeepsPermissionBitsAndFollowsSymbolicLinks) {
+  TempDir dir;
+  std::string file = dir.write("real.prw", messy_source);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  auto run = zentrio({"format", file, "--write"});
+  EXPECT_EQ(run.status, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  std::string target = dir.write("alvo.prw", messy_source);
+  std::string link = dir.at("atalho.prw");
+  std::filesystem::create_symlink(target, link);
+  auto through = zentrio({"format", link, "--write"});
+  EXPECT_EQ(through.status, 0);
+  EXPECT_EQ(through.out, "reformatado (" + link + ", utf-8)\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(dir.read("alvo.prw"), tidy_source);
+}
+
+TEST(Format, ReadOnlyFolderFailsAndKeepsTheFile) {
+  TempDir dir;
+  std::string file = dir.write("ro/fonte.prw", messy_source);
+  ASSERT_EQ(::chmod(dir.at("ro").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
+  const std::string want_err = "erro: " + file + ": io: Permission denied\n";
+  if (::geteuid() != 0) {
+    auto run = zentrio({"format", file, "--write"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, want_err);
+  } else {
+    // Root ignores folder permissions: the command runs from a child without privileges.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      auto run = zentrio({"format", file, "--write"});
+      if (run.status != 1) ::_exit(1);
+      ::_exit(run.out.empty() && run.err == want_err ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(dir.read("ro/fonte.prw"), messy_source);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.at("ro")), std::filesystem::directory_iterator{}), 1);
+}
+
+}  // namespace
