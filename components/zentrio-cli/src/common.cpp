@@ -23,8 +23,18 @@ base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& pa
 }
 
 bool is_tlpp_path(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
+#ifdef _WIN32
+  constexpr std::string_view separators = "/\\";
+#else
+  constexpr std::string_view separators = "/";
+#endif
+  // Trailing separators do not end the final component ("a.tlpp/" names a.tlpp).
+  size_t last = path.find_last_not_of(separators);
+  if (last == std::string_view::npos) return false;
+  path = path.substr(0, last + 1);
+  size_t slash = path.find_last_of(separators);
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // A leading dot with no other dot (".tlpp") starts a hidden name, not an extension.
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   return name.substr(dot + 1) == "tlpp";

@@ -65,4 +65,21 @@ TEST(Main, ExitStatusAndStreams) {
   }
 }
 
+TEST(Main, EveryCommandWordReachesItsHandler) {
+  cli_test::TempDir dir;
+  auto usage = zentrio({"help"}).out;
+  for (const char* word : {"tokens", "outline", "format", "lint", "search", "symbols", "skills",
+                           "graph", "prs", "tds", "update-manifest"}) {
+    SCOPED_TRACE(word);
+    auto run = zentrio({word}, {{}, dir.str()});
+    EXPECT_EQ(run.err.find("comando desconhecido"), std::string::npos) << run.err;
+    EXPECT_NE(run.out, usage);
+    // A failing handler's text is printed behind "erro: " and gives status 1.
+    if (run.status != 0) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err.rfind("erro: ", 0), 0u) << run.err;
+    }
+  }
+}
+
 }  // namespace

@@ -1,1 +1,149 @@
-// Command-line tests of this command are added with the command.
+// The tokens command and the helpers the commands on one file share.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli.hpp"
+#include "cli_support.hpp"
+
+namespace {
+
+using cli_test::TempDir;
+using cli_test::zentrio;
+
+TEST(Tokens, UserFunctionAsIndentedJson) {
+  TempDir dir;
+  auto run = zentrio({"tokens", dir.write("a.prw", "User Function A()\n")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string object = "  {\n    \"kind\": \"%s\",\n    \"text\": \"%s\",\n"
+                             "    \"line\": 1,\n    \"column\": %s\n  }";
+  auto token = [&](std::string kind, std::string text, std::string column) {
+    std::string s = object;
+    s.replace(s.find("%s"), 2, kind);
+    s.replace(s.find("%s"), 2, text);
+    s.replace(s.find("%s"), 2, column);
+    return s;
+  };
+  EXPECT_EQ(run.out, "[\n" + token("keyword", "User", "1") + ",\n" +
+                         token("keyword", "Function", "6") + ",\n" +
+                         token("function", "A", "15") + ",\n" +
+                         token("punctuation", "(", "16") + ",\n" +
+                         token("punctuation", ")", "17") + "\n]\n");
+}
+
+TEST(Tokens, EmptyFileAndExtraArguments) {
+  TempDir dir;
+  auto empty = zentrio({"tokens", dir.write("vazio.prw", "")});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "[]\n");
+  auto extra = zentrio({"tokens", dir.write("b.prw", "x"), "ignorado", "--hints"});
+  EXPECT_EQ(extra.status, 0);
+  EXPECT_NE(extra.out.find("\"text\": \"x\""), std::string::npos);
+  EXPECT_EQ(extra.out.find("ignorado"), std::string::npos);
+}
+
+TEST(Tokens, StringEscapes) {
+  TempDir dir;
+  // A tab, a backslash, a doubled quote, a control character, an é and a comment with CR.
+  std::string src = "\"a\tb\\c\"\"d\x01\xC3\xA9\" // fim\r\n";
+  auto run = zentrio({"tokens", dir.write("s.prw", src)});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\"text\": \"\\\"a\\tb\\\\c\\\"\\\"d\\u0001\xC3\xA9\\\"\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"text\": \"// fim\\r\""), std::string::npos) << run.out;
+}
+
+TEST(Tokens, TlppFlagComesFromTheExtension) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* kind;
+  };
+  for (const Case& c : {Case{"a.prw", "identifier"}, Case{"a.tlpp", "keyword"},
+                        Case{"a.TLPP", "identifier"}}) {
+    SCOPED_TRACE(c.name);
+    auto run = zentrio({"tokens", dir.write(c.name, "Try")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find(std::string("\"kind\": \"") + c.kind + "\""), std::string::npos) << run.out;
+  }
+}
+
+TEST(Tokens, Errors) {
+  TempDir dir;
+  auto none = zentrio({"tokens"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "erro: uso: tokens <arquivo>\n");
+
+  std::string missing = dir.at("falta.prw");
+  auto run = zentrio({"tokens", missing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "erro: " + missing + ": io: No such file or directory\n");
+
+  auto folder = zentrio({"tokens", dir.str()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out, "");
+  EXPECT_EQ(folder.err.rfind("erro: " + dir.str() + ": io: ", 0), 0u) << folder.err;
+
+  // The path is reported as typed, relative paths included.
+  dir.write("sub/x.prw", "x");
+  auto relative = zentrio({"tokens", "sub/nada.prw"}, {{}, dir.str()});
+  EXPECT_EQ(relative.err, "erro: sub/nada.prw: io: No such file or directory\n");
+}
+
+TEST(Tokens, Windows1252Example) {
+  auto run = zentrio({"tokens", cli_test::examples_dir() + "/cadastro.prw"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  // The cp1252 bytes come out as UTF-8 text.
+  EXPECT_NE(run.out.find("\"text\": \"\\\"Jos\xC3\xA9\\\"\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"text\": \"CadCli\""), std::string::npos);
+}
+
+TEST(Tokens, ClosedPipeEndsQuietly) {
+  TempDir dir;
+  std::string big;
+  while (big.size() < (2u << 20)) big += "User Function Teste()\n    Local x := 1 // c\nReturn x\n";
+  std::string file = dir.write("big.prw", big);
+  auto run = cli_test::run_program(
+      "sh", {"-c", "(\"$0\" tokens \"$1\"; echo \"status=$?\" >&2) | head -1", ZENTRIO_BIN_FOR_TESTS, file});
+  EXPECT_EQ(run.out, "[\n");
+  // Status 1 from the failed write, not 141 from SIGPIPE, and no message.
+  EXPECT_EQ(run.err, "status=1\n");
+}
+
+TEST(SourceText, ReadsAndDecodes) {
+  TempDir dir;
+  auto cp = zentrio_cli::read_source_text(dir.write("c.prw", "caf\xE9"));
+  ASSERT_TRUE(cp.has_value());
+  EXPECT_EQ(cp->text, "caf\xC3\xA9");
+  EXPECT_EQ(cp->encoding, advpl_syntax::SourceEncoding::Windows1252);
+  auto bom = zentrio_cli::read_source_text(dir.write("b.prw", "\xEF\xBB\xBFx"));
+  ASSERT_TRUE(bom.has_value());
+  EXPECT_EQ(bom->text, "x");
+  EXPECT_EQ(bom->encoding, advpl_syntax::SourceEncoding::Utf8Bom);
+  auto missing = zentrio_cli::read_source_text("nada/aqui.prw");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "nada/aqui.prw: io: No such file or directory");
+  EXPECT_EQ(zentrio_cli::path_error_text("a b.prw", "io: x"), "a b.prw: io: x");
+}
+
+TEST(SourceText, TlppFlagOfAPath) {
+  struct Case {
+    const char* path;
+    bool want;
+  };
+  const Case cases[] = {
+      {"a.tlpp", true},       {"dir/a.tlpp", true},    {"a.b.tlpp", true},
+      {"a.tlpp/", true},      {"..tlpp", true},        {"a.TLPP", false},
+      {"a.th", false},        {".tlpp", false},        {"dir/.tlpp", false},
+      {"a.prw", false},       {"tlpp", false},         {"a.tlpp.bak", false},
+      {"a.", false},          {"", false},             {"a.tlpp.d/b.prw", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zentrio_cli::is_tlpp_path(c.path), c.want) << c.path;
+}
+
+}  // namespace
