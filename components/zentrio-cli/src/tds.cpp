@@ -1,8 +1,306 @@
-// Placeholder: this command is not available yet.
+// The `tds` command family: servers of servers.json (list, add, remove, select, connect) and
+// the TDS debug configurations of a workspace's launch.json (debug list, debug add). Each
+// sub-command checks its arguments before any file is read, loads the file, applies one
+// operation and saves the file only when that operation changed it.
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "cli.hpp"
+#include "console/console.hpp"
+#include "tds/error.hpp"
+#include "tds/launch.hpp"
+#include "tds/server.hpp"
+#include "unicode/unicode.hpp"
 
 namespace zentrio_cli {
+namespace {
 
-base::Status run_tds_command(const Args&) { return base::fail(std::string("comando ainda não disponível: tds")); }
+constexpr std::string_view TDS_USAGE =
+    "uso: zentrio tds <list|add|remove|select|connect|debug> (recebeu {})";
+constexpr std::string_view ADD_USAGE =
+    "uso: tds add <nome> <endereco> <porta> [--type protheus|logix|totvstec] [--env P11,P12] "
+    "[--file arq]";
+constexpr std::string_view DEBUG_USAGE = "uso: zentrio tds debug <list|add> ...";
+constexpr std::string_view DEBUG_LIST_USAGE = "uso: tds debug list <workspace>";
+constexpr std::string_view DEBUG_ADD_USAGE =
+    "uso: tds debug add <workspace> <nome> <programa> [--cwb dir]";
+
+std::string replace_braces(std::string_view templ, std::string_view value) {
+  std::string text(templ);
+  size_t at = text.find("{}");
+  text.replace(at, 2, value);
+  return text;
+}
+
+// The text as a debug literal: quoted, with quotes, backslashes, the usual control escapes
+// and \u{...} for characters that do not print.
+std::string debug_form(std::string_view text) {
+  auto hex = [](std::uint32_t value) {
+    char buffer[16];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    return std::string(buffer, end);
+  };
+  auto printable = [](char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    // Format and separator characters that would be invisible or move the cursor.
+    if (c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+        (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+        (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE000 && c <= 0xF8FF))
+      return false;
+    return true;
+  };
+  const bool well_formed = unicode::is_well_formed_utf8(text);
+  std::string out = "\"";
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!well_formed && static_cast<unsigned char>(text[i]) >= 0x80) {
+      // A byte that is not part of a character of the text.
+      out += "\\x{" + hex(static_cast<unsigned char>(text[i])) + "}";
+      ++i;
+      continue;
+    }
+    unicode::Decoded d = unicode::decode_utf8(text, i);
+    char32_t c = d.value;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (printable(c)) {
+          out.append(text.substr(i, d.length));
+        } else {
+          out += "\\u{" + hex(static_cast<std::uint32_t>(c)) + "}";
+        }
+    }
+    i += d.length;
+  }
+  out += '"';
+  return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+  if (!unicode::is_well_formed_utf8(text)) return text;
+  return unicode::trim(text);
+}
+
+// The value of an option: the argument after its first occurrence (from position 1) that is
+// followed by one. An option in last place counts as absent.
+std::optional<std::string> find_option(const Args& args, std::string_view option) {
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == option) return args[i + 1];
+  }
+  return std::nullopt;
+}
+
+// The argument at `position`, or none.
+const std::string* positional(const Args& args, size_t position) {
+  return position < args.size() ? &args[position] : nullptr;
+}
+
+std::string display_path(const std::string& path) { return std::filesystem::path(path).string(); }
+
+}  // namespace
+
+std::string tds_error_text(const tds::TdsError& error) { return error.fmt(); }
+
+bool has_table_sync_flag(const Args& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--table-sync") return true;
+  }
+  return false;
+}
+
+std::optional<std::string> find_cwb_option(const Args& args) { return find_option(args, "--cwb"); }
+
+std::vector<std::string> parse_env_list(std::string_view value) {
+  std::vector<std::string> environments;
+  size_t start = 0;
+  while (true) {
+    size_t comma = value.find(',', start);
+    std::string_view part =
+        trimmed(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
+    if (!part.empty()) environments.emplace_back(part);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return environments;
+}
+
+namespace {
+
+// An optional '+' then decimal digits, at most 65535.
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+std::optional<tds::ServerType> parse_server_type(std::string_view text) {
+  if (text == "protheus") return tds::ServerType::Protheus;
+  if (text == "logix") return tds::ServerType::Logix;
+  if (text == "totvstec" || text == "totvs_tec") return tds::ServerType::Totvstec;
+  return std::nullopt;
+}
+
+std::string servers_file_path(const Args& args) {
+  if (auto file = find_option(args, "--file")) return *file;
+  if (auto path = tds::servers_json_path()) return *path;
+  return "servers.json";
+}
+
+base::Status fail_with(const tds::TdsError& error) { return base::fail(tds_error_text(error)); }
+
+base::Result<tds::ServersFile> load_servers(const std::string& path) {
+  auto file = tds::load_servers_file(path);
+  if (!file) return base::fail(tds_error_text(file.error()));
+  return std::move(*file);
+}
+
+base::Status run_list(const Args& args) {
+  std::string path = servers_file_path(args);
+  auto file = load_servers(path);
+  if (!file) return base::fail(file.error());
+  std::string out = "arquivo: " + display_path(path) + "\n";
+  if (file->configurations.empty()) out += "(nenhum servidor cadastrado)\n";
+  for (const tds::ServerEntry& entry : file->configurations) {
+    // Entries without an id would all match an empty lastConnectedServer.
+    bool current = !entry.id.empty() && entry.id == file->last_connected_server;
+    out += "- " + entry.name + (current ? " *" : "") + "  " + tds::server_endpoint(entry) + "  [" +
+           std::string(tds::server_type_name(entry.type)) + "]";
+    if (!entry.environment.empty()) out += "  ambiente " + entry.environment;
+    out += "\n";
+  }
+  console::out(out);
+  return {};
+}
+
+base::Status run_add(const Args& args) {
+  const std::string* name = positional(args, 1);
+  const std::string* address = positional(args, 2);
+  const std::string* port_text = positional(args, 3);
+  if (!name) return base::fail(std::string(ADD_USAGE));
+  if (!address) return base::fail(std::string("falta o endereço"));
+  if (!port_text) return base::fail(std::string("falta a porta"));
+  auto port = parse_port(*port_text);
+  if (!port) return base::fail(std::string("porta inválida"));
+  tds::ServerType type = tds::ServerType::Protheus;
+  if (auto type_text = find_option(args, "--type")) {
+    auto parsed = parse_server_type(*type_text);
+    if (!parsed) return base::fail("tipo desconhecido: " + *type_text);
+    type = *parsed;
+  }
+  std::string path = servers_file_path(args);
+  auto file = load_servers(path);
+  if (!file) return base::fail(file.error());
+  tds::ServerEntry entry = tds::ServerEntry::create(*name, type, *address, *port);
+  if (auto env = find_option(args, "--env")) entry.environments = parse_env_list(*env);
+  if (auto build = find_option(args, "--build")) entry.build_version = *build;
+  if (auto stored = tds::upsert_server(*file, std::move(entry)); !stored) {
+    return fail_with(stored.error());
+  }
+  if (auto saved = tds::save_servers_file(*file, path); !saved) return fail_with(saved.error());
+  console::out(*name + " salvo em " + display_path(path) + "\n");
+  return {};
+}
+
+// remove, select and connect: look the typed name up, then act on the entry found.
+base::Status run_by_name(const Args& args, std::string_view usage) {
+  const std::string* name = positional(args, 1);
+  if (!name) return base::fail(std::string(usage));
+  std::string path = servers_file_path(args);
+  auto file = load_servers(path);
+  if (!file) return base::fail(file.error());
+  const tds::ServerEntry* found = tds::find_server(*file, *name);
+  if (!found) return base::fail("servidor \"" + *name + "\" não está cadastrado");
+  const std::string& word = args[0];
+  if (word == "connect") {
+    auto state = tds::connect_server(*found);
+    if (!state) return fail_with(state.error());
+    console::out(state->debug_text() + "\n");
+    return {};
+  }
+  // Entries without an id share the empty id, so an id would not single this one out: give it
+  // a fresh id first, which the save then keeps.
+  if (found->id.empty()) {
+    size_t index = static_cast<size_t>(found - file->configurations.data());
+    file->configurations[index].id = tds::new_server_id();
+    found = &file->configurations[index];
+  }
+  std::string id = found->id;
+  if (word == "select") {
+    if (auto selected = tds::select_server(*file, id); !selected) return fail_with(selected.error());
+  } else {
+    tds::remove_server(*file, id);
+  }
+  if (auto saved = tds::save_servers_file(*file, path); !saved) return fail_with(saved.error());
+  console::out((word == "select" ? "último servidor: " : "removido: ") + *name + "\n");
+  return {};
+}
+
+base::Status run_debug(const Args& args) {
+  const std::string* word = positional(args, 1);
+  if (!word || (*word != "list" && *word != "ls" && *word != "add")) {
+    return base::fail(std::string(DEBUG_USAGE));
+  }
+  const std::string* workspace = positional(args, 2);
+  if (*word != "add") {
+    if (!workspace) return base::fail(std::string(DEBUG_LIST_USAGE));
+    std::string path = tds::launch_json_path(*workspace);
+    auto file = tds::load_launch_file(path);
+    if (!file) return fail_with(file.error());
+    auto configs = tds::list_debug_configs(*file);
+    if (!configs) return fail_with(configs.error());
+    std::string out = "arquivo: " + display_path(path) + "\n";
+    if (configs->empty()) out += "(nenhuma configuração totvs_language_debug)\n";
+    for (const tds::DebugConfig& config : *configs) {
+      out += "- " + config.name + "  programa " + config.program + "  cwb " + config.cwb + "\n";
+    }
+    console::out(out);
+    return {};
+  }
+  const std::string* name = positional(args, 3);
+  const std::string* program = positional(args, 4);
+  if (!workspace) return base::fail(std::string(DEBUG_ADD_USAGE));
+  if (!name) return base::fail(std::string("falta o nome da configuração"));
+  if (!program) return base::fail(std::string("falta o programa (ex.: U_ZZTESTE)"));
+  std::string path = tds::launch_json_path(*workspace);
+  auto file = tds::load_launch_file(path);
+  if (!file) return fail_with(file.error());
+  tds::DebugConfig config = tds::DebugConfig::create(*name, *program);
+  if (auto cwb = find_cwb_option(args)) config.cwb = *cwb;
+  if (has_table_sync_flag(args)) config.enable_table_sync = true;
+  if (auto stored = tds::upsert_debug_config(*file, config); !stored) return fail_with(stored.error());
+  if (auto saved = tds::save_launch_file(*file, path); !saved) return fail_with(saved.error());
+  console::out("configuração \"" + *name + "\" salva em " + display_path(path) + "\n");
+  return {};
+}
+
+}  // namespace
+
+base::Status run_tds_command(const Args& args) {
+  if (args.empty()) return base::fail(replace_braces(TDS_USAGE, "None"));
+  const std::string& word = args[0];
+  if (word == "list" || word == "ls") return run_list(args);
+  if (word == "add") return run_add(args);
+  if (word == "remove" || word == "rm") return run_by_name(args, "uso: tds remove <nome> [--file arq]");
+  if (word == "select") return run_by_name(args, "uso: tds select <nome> [--file arq]");
+  if (word == "connect") return run_by_name(args, "uso: tds connect <nome> [--file arq]");
+  if (word == "debug") return run_debug(args);
+  return base::fail(replace_braces(TDS_USAGE, "Some(" + debug_form(word) + ")"));
+}
 
 }  // namespace zentrio_cli

@@ -1,0 +1,258 @@
+// launch.json: the document, the typed view of one TDS debug configuration and the file
+// operations. The document keeps every configuration as the generic value it read, so other
+// debuggers' configurations and unknown keys survive a save; a DebugConfig is read from such a
+// value (faults without a place) or turned into one before it is stored.
+#include "tds/launch.hpp"
+
+#include <array>
+#include <filesystem>
+#include <utility>
+
+#include "common_internal.hpp"
+#include "files/files.hpp"
+#include "tds/jsonc.hpp"
+#include "unicode/unicode.hpp"
+
+namespace tds {
+namespace {
+
+constexpr std::array<std::string_view, DEBUG_CONFIG_FIELD_COUNT> FIELD_KEYS = {
+    "type",           "request",         "name",          "program",
+    "trace",          "smartclientBin",  "cwb",           "enableMultiThread",
+    "waitForAttach",  "enableProfile",   "isMultiSession", "isAccessibilityMode",
+    "doNotShowSplash", "openglMode",     "dpiMode",       "olddpiMode",
+    "language",       "logFile",         "ignoreFiles",   "enableTableSync",
+    "programArguments", "extraParameters", "extendFeatures", "smartclientUrl",
+    "webNavigator",   "web.arguments",   "webAgent",      "web-agent.arguments",
+};
+
+constexpr std::string_view REQUEST_EXPECTED = "`launch` or `attach`";
+
+std::optional<DebugRequest> debug_request_from_str(std::string_view text) {
+  if (text == "launch") return DebugRequest::Launch;
+  if (text == "attach") return DebugRequest::Attach;
+  return std::nullopt;
+}
+
+base::Result<DebugRequest, json::Error> read_debug_request(const json::Node& node) {
+  if (node.kind() == json::Kind::String) {
+    const std::string& text = node.value().as_string();
+    if (auto request = debug_request_from_str(text)) return *request;
+    return base::fail(node.error(json::unknown_variant_message(text, REQUEST_EXPECTED)));
+  }
+  if (node.kind() == json::Kind::Object) {
+    auto members = node.members();
+    if (members.size() != 1) return base::fail(node.invalid_value("map with a single key"));
+    auto request = debug_request_from_str(members[0].key);
+    if (!request) {
+      return base::fail(
+          members[0].error_at_key(json::unknown_variant_message(members[0].key, REQUEST_EXPECTED)));
+    }
+    json::Node value = members[0].value();
+    if (value.kind() != json::Kind::Null) return base::fail(value.invalid_type("unit"));
+    return *request;
+  }
+  return base::fail(node.invalid_type("string or map"));
+}
+
+base::Result<DebugConfig, json::Error> read_debug_config(const json::Node& node) {
+  DebugConfig c = missing_debug_config();
+  const json::Field fields[] = {
+      json::bind(FIELD_KEYS[0], c.type),
+      {FIELD_KEYS[1],
+       [&](const json::Node& n) -> base::Result<void, json::Error> {
+         auto request = read_debug_request(n);
+         if (!request) return base::fail(std::move(request).error());
+         c.request = *request;
+         return {};
+       }},
+      json::bind(FIELD_KEYS[2], c.name),
+      json::bind(FIELD_KEYS[3], c.program),
+      json::bind(FIELD_KEYS[4], c.trace),
+      json::bind(FIELD_KEYS[5], c.smartclient_bin),
+      json::bind(FIELD_KEYS[6], c.cwb),
+      json::bind(FIELD_KEYS[7], c.enable_multi_thread),
+      json::bind(FIELD_KEYS[8], c.wait_for_attach),
+      json::bind(FIELD_KEYS[9], c.enable_profile),
+      json::bind(FIELD_KEYS[10], c.is_multi_session),
+      json::bind(FIELD_KEYS[11], c.is_accessibility_mode),
+      json::bind(FIELD_KEYS[12], c.do_not_show_splash),
+      json::bind(FIELD_KEYS[13], c.opengl_mode),
+      json::bind(FIELD_KEYS[14], c.dpi_mode),
+      {FIELD_KEYS[15], json::bind(FIELD_KEYS[15], c.olddpi_mode).read, false, "oldDpiMode"},
+      json::bind(FIELD_KEYS[16], c.language),
+      json::bind(FIELD_KEYS[17], c.log_file),
+      json::bind(FIELD_KEYS[18], c.ignore_files),
+      json::bind(FIELD_KEYS[19], c.enable_table_sync),
+      json::bind(FIELD_KEYS[20], c.program_arguments),
+      json::bind(FIELD_KEYS[21], c.extra_parameters),
+      json::bind(FIELD_KEYS[22], c.extend_features),
+      json::bind(FIELD_KEYS[23], c.smartclient_url),
+      json::bind(FIELD_KEYS[24], c.web_navigator),
+      json::bind(FIELD_KEYS[25], c.web_arguments),
+      json::bind(FIELD_KEYS[26], c.web_agent),
+      json::bind(FIELD_KEYS[27], c.web_agent_arguments),
+  };
+  auto read = json::read_record(node, "struct DebugConfig", fields, nullptr);
+  if (!read) return base::fail(std::move(read).error());
+  return c;
+}
+
+base::Result<LaunchFile, json::Error> read_launch_file(const json::Node& node) {
+  LaunchFile file = default_launch_file();
+  auto read_version = [&](const json::Node& n) -> base::Result<void, json::Error> {
+    auto version = json::read_string(n);
+    if (!version) return base::fail(std::move(version).error());
+    file.version = std::move(*version);
+    return {};
+  };
+  auto read_configurations = [&](const json::Node& n) -> base::Result<void, json::Error> {
+    if (n.kind() != json::Kind::Array) return base::fail(n.invalid_type("a sequence"));
+    for (const json::Node& element : n.elements()) file.configurations.push_back(element.to_value());
+    return {};
+  };
+  if (node.kind() == json::Kind::Array) {
+    // The positional form of the record: version, then configurations.
+    auto elements = node.elements();
+    if (elements.size() > 2) return base::fail(elements[2].error_at_start("trailing characters"));
+    if (elements.size() > 0) {
+      if (auto r = read_version(elements[0]); !r) return base::fail(std::move(r).error());
+    }
+    if (elements.size() > 1) {
+      if (auto r = read_configurations(elements[1]); !r) return base::fail(std::move(r).error());
+    }
+    return file;
+  }
+  const json::Field fields[] = {{"version", read_version}, {"configurations", read_configurations}};
+  auto read = json::read_record(node, "struct LaunchFile", fields, nullptr);
+  if (!read) return base::fail(std::move(read).error());
+  return file;
+}
+
+}  // namespace
+
+std::size_t debug_config_field_index(std::string_view key) {
+  for (std::size_t i = 0; i < FIELD_KEYS.size(); ++i) {
+    if (key == FIELD_KEYS[i]) return i;
+  }
+  if (key == "oldDpiMode") return 15;
+  return DEBUG_CONFIG_FIELD_COUNT;
+}
+
+std::string_view debug_config_field_key(std::size_t index) { return FIELD_KEYS.at(index); }
+
+std::string_view default_launch_version() { return "0.2.0"; }
+std::string_view default_debug_type() { return "totvs_language_debug"; }
+std::string_view default_config_name() { return "Smart Client Debug"; }
+std::string_view default_program() { return "${command:AskForProgramName}"; }
+std::string_view default_smartclient_bin() { return "../totvs/bin/smartclient/smartclient.exe"; }
+std::string_view default_cwb() { return "${workspaceFolder}"; }
+std::string_view default_log_file() { return "${workspaceFolder}/daplog.log"; }
+
+DebugConfig missing_debug_config() {
+  DebugConfig c;
+  c.type = std::string(default_debug_type());
+  c.name = std::string(default_config_name());
+  c.program = std::string(default_program());
+  c.smartclient_bin = std::string(default_smartclient_bin());
+  c.cwb = std::string(default_cwb());
+  c.log_file = std::string(default_log_file());
+  return c;
+}
+
+DebugConfig default_debug_config() {
+  DebugConfig c = missing_debug_config();
+  c.program_arguments = "${command:AskForProgramArguments}";
+  json::Object features;
+  features.append("charDetails", false);
+  c.extend_features = std::move(features);
+  return c;
+}
+
+DebugConfig DebugConfig::create(std::string name, std::string program) {
+  DebugConfig c = default_debug_config();
+  c.name = std::move(name);
+  c.program = std::move(program);
+  return c;
+}
+
+LaunchFile default_launch_file() { return LaunchFile{std::string(default_launch_version()), {}}; }
+
+std::string launch_json_path(std::string_view workspace) {
+  return (std::filesystem::path(workspace) / ".vscode" / "launch.json").string();
+}
+
+base::Result<LaunchFile, TdsError> load_launch_file(const std::string& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return default_launch_file();
+  auto bytes = files::read_file(path);
+  if (!bytes) return base::fail(TdsError::io(bytes.error().code));
+  if (!unicode::is_well_formed_utf8(*bytes)) {
+    return base::fail(TdsError::io("stream did not contain valid UTF-8"));
+  }
+  auto document = json::Document::parse(strip_jsonc(*bytes));
+  if (!document) return base::fail(TdsError::parse(path, document.error().text()));
+  auto file = read_launch_file(document->root());
+  if (!file) return base::fail(TdsError::parse(path, file.error().text()));
+  return std::move(*file);
+}
+
+base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std::string& path) {
+  json::Object object;
+  object.append("version", file.version);
+  object.append("configurations", json::Array(file.configurations));
+  std::string text = json::write(object, json::Indent::Tab);
+  text += '\n';
+  return write_document(path, text);
+}
+
+json::Value debug_request_to_json(DebugRequest request) {
+  return request == DebugRequest::Attach ? "attach" : "launch";
+}
+
+base::Result<DebugRequest, json::Error> debug_request_from_json(const json::Value& value) {
+  return read_debug_request(json::Node(value));
+}
+
+base::Result<DebugConfig, json::Error> debug_config_from_json(const json::Value& value) {
+  return read_debug_config(json::Node(value));
+}
+
+json::Value debug_config_to_json(const DebugConfig& c) {
+  json::Object o;
+  auto put = [](json::Object& object, std::size_t field, json::Value value) {
+    object.append(std::string(FIELD_KEYS[field]), std::move(value));
+  };
+  put(o, 0, c.type);
+  put(o, 1, debug_request_to_json(c.request));
+  put(o, 2, c.name);
+  put(o, 3, c.program);
+  put(o, 4, c.trace);
+  put(o, 5, c.smartclient_bin);
+  put(o, 6, c.cwb);
+  put(o, 7, c.enable_multi_thread);
+  put(o, 8, c.wait_for_attach);
+  put(o, 9, c.enable_profile);
+  put(o, 10, c.is_multi_session);
+  put(o, 11, c.is_accessibility_mode);
+  put(o, 12, c.do_not_show_splash);
+  put(o, 13, c.opengl_mode);
+  put(o, 14, c.dpi_mode);
+  put(o, 15, c.olddpi_mode);
+  put(o, 16, c.language ? json::Value(*c.language) : json::Value());
+  put(o, 17, c.log_file);
+  put(o, 18, c.ignore_files);
+  put(o, 19, c.enable_table_sync);
+  put(o, 20, c.program_arguments);
+  put(o, 21, c.extra_parameters);
+  put(o, 22, c.extend_features);
+  if (!c.smartclient_url.empty()) put(o, 23, c.smartclient_url);
+  if (!c.web_navigator.empty()) put(o, 24, c.web_navigator);
+  if (!c.web_arguments.is_null()) put(o, 25, c.web_arguments);
+  if (!c.web_agent.empty()) put(o, 26, c.web_agent);
+  if (!c.web_agent_arguments.is_null()) put(o, 27, c.web_agent_arguments);
+  return o;
+}
+
+}  // namespace tds
