@@ -37,8 +37,8 @@ class Object {
 
   Object() = default;
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
 
   // The value of the first member named `key`, or null when there is none.
   const Value* find(std::string_view key) const;
@@ -55,16 +55,16 @@ class Object {
   Value& operator[](std::string_view key);
   // Removes the first member named `key`; returns whether one was removed. Later members keep order.
   bool erase(std::string_view key);
-  void clear() { members_.clear(); }
-  void reserve(std::size_t n) { members_.reserve(n); }
+  void clear();
+  void reserve(std::size_t n);
 
   // Members in order. Change values through them freely; do not change keys to ones already present.
-  iterator begin() { return members_.begin(); }
-  iterator end() { return members_.end(); }
-  const_iterator begin() const { return members_.begin(); }
-  const_iterator end() const { return members_.end(); }
-  Member& at(std::size_t i) { return members_[i]; }
-  const Member& at(std::size_t i) const { return members_[i]; }
+  iterator begin();
+  iterator end();
+  const_iterator begin() const;
+  const_iterator end() const;
+  Member& at(std::size_t i);
+  const Member& at(std::size_t i) const;
 
   // Same members in the same order with equal values.
   bool operator==(const Object& other) const;
@@ -78,27 +78,27 @@ class Object {
 // `if_xxx` return null for another kind.
 class Value {
  public:
-  Value() noexcept = default;  // null
-  Value(std::nullptr_t) noexcept {}
-  Value(bool b) : data_(b) {}
+  Value() noexcept;  // null
+  Value(std::nullptr_t) noexcept;
+  Value(bool b);
   // Any integer type: a non-negative value is stored as `Unsigned`, a negative one as `Signed`.
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
   Value(T n) {
     if constexpr (std::is_signed_v<T>) {
       if (n < 0) {
-        data_ = static_cast<std::int64_t>(n);
+        set_signed(static_cast<std::int64_t>(n));
         return;
       }
     }
-    data_ = static_cast<std::uint64_t>(n);
+    set_unsigned(static_cast<std::uint64_t>(n));
   }
-  Value(double d) : data_(d) {}
-  Value(std::string s) : data_(std::move(s)) {}
-  Value(std::string_view s) : data_(std::string(s)) {}
-  Value(const char* s) : data_(std::string(s)) {}
-  Value(Array a) : data_(std::move(a)) {}
-  Value(Object o) : data_(std::move(o)) {}
+  Value(double d);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a);
+  Value(Object o);
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::Null; }
@@ -133,6 +133,9 @@ class Value {
   bool operator==(const Value& other) const { return data_ == other.data_; }
 
  private:
+  void set_signed(std::int64_t n);
+  void set_unsigned(std::uint64_t n);
+
   std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
                Object>
       data_;
@@ -145,6 +148,28 @@ struct Member {
   bool operator==(const Member&) const = default;
 };
 
+// Defined here, where Member is complete.
+inline Value::Value() noexcept = default;
+inline Value::Value(std::nullptr_t) noexcept {}
+inline Value::Value(bool b) : data_(b) {}
+inline Value::Value(double d) : data_(d) {}
+inline Value::Value(std::string s) : data_(std::move(s)) {}
+inline Value::Value(std::string_view s) : data_(std::string(s)) {}
+inline Value::Value(const char* s) : data_(std::string(s)) {}
+inline Value::Value(Array a) : data_(std::move(a)) {}
+inline Value::Value(Object o) : data_(std::move(o)) {}
+inline void Value::set_signed(std::int64_t n) { data_ = n; }
+inline void Value::set_unsigned(std::uint64_t n) { data_ = n; }
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline void Object::clear() { members_.clear(); }
+inline void Object::reserve(std::size_t n) { members_.reserve(n); }
+inline Object::iterator Object::begin() { return members_.begin(); }
+inline Object::iterator Object::end() { return members_.end(); }
+inline Object::const_iterator Object::begin() const { return members_.begin(); }
+inline Object::const_iterator Object::end() const { return members_.end(); }
+inline Member& Object::at(std::size_t i) { return members_[i]; }
+inline const Member& Object::at(std::size_t i) const { return members_[i]; }
 inline bool Object::operator==(const Object& other) const { return members_ == other.members_; }
 
 // A refused text or a typed-reading fault. `message` is the reader's own text ("trailing comma",
