@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "advpl-syntax/encoding.hpp"
 
 namespace {
 
@@ -256,6 +259,47 @@ TEST(Lexer, TokensCoverEveryNonBlankByte) {
     covered = tokens[i].end;
   }
   EXPECT_EQ(covered, src.size());
+}
+
+// Random sources, decoded as any file would be: tokens never overlap, cover every byte that
+// is not a blank, and carry the line and column their offset gives.
+TEST(Lexer, RandomSourcesKeepTheirInvariants) {
+  const std::string pieces[] = {"\"", "'", "/*", "*/", "//", "&&", "&", "#", ".", ".T.", "0x",
+                                "1.5e", "\r\n", "\n", "\t", " ", "\xC3\xA9", "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80", "\xFF", "\x80", "Function", "x", ":=",
+                                std::string(1, '\0')};
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), len(0, 30);
+  for (int n = 0; n < 3000; ++n) {
+    std::string bytes;
+    for (std::size_t i = len(rng); i > 0; --i) bytes += pieces[pick(rng)];
+    const std::string src = advpl_syntax::decode_source(bytes).text;
+    std::uint32_t line = 1, column = 1;
+    std::size_t pos = 0;
+    // Moves the expected position over src up to `to`.
+    auto walk = [&](std::size_t to) {
+      for (; pos < to; ++pos) {
+        if (src[pos] == '\n') {
+          ++line;
+          column = 1;
+        } else if ((static_cast<unsigned char>(src[pos]) & 0xC0) != 0x80) {
+          ++column;
+        }
+      }
+    };
+    for (const Token& t : tokenize(src, n % 2 == 0)) {
+      ASSERT_LE(pos, t.start) << bytes;
+      ASSERT_LT(t.start, t.end);
+      for (std::size_t j = pos; j < t.start; ++j) ASSERT_TRUE(is_blank(src[j])) << bytes;
+      walk(t.start);
+      ASSERT_EQ(t.line, line) << bytes;
+      ASSERT_EQ(t.column, column) << bytes;
+      walk(t.end);
+    }
+    ASSERT_LE(pos, src.size());
+    for (std::size_t j = pos; j < src.size(); ++j) ASSERT_TRUE(is_blank(src[j])) << bytes;
+  }
 }
 
 }  // namespace
