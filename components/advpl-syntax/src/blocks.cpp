@@ -8,6 +8,7 @@
 #include <string>
 
 #include "advpl-syntax/lint.hpp"
+#include "blocks_internal.hpp"
 #include "text_internal.hpp"
 
 namespace advpl_syntax {
@@ -70,53 +71,36 @@ bool is_inline_if(std::span<const Token> tokens, std::string_view src) {
   return false;
 }
 
-class Pairing {
- public:
-  Pairing(std::string_view src, LintReport& report) : src_(src), report_(report) {}
+}  // namespace
 
-  void statement(const Statement& s);
-  void finish(std::uint32_t line_count);
+BlockPairing::BlockPairing(std::string_view src, LintReport& report) : src_(src), report_(report) {}
 
- private:
-  void error_at(std::string message, std::uint32_t line, std::uint32_t column,
-                std::uint32_t end_column) {
-    report_.diagnostics.push_back(
-        Diagnostic{std::move(message), line, column, line, end_column, Severity::Error});
-  }
-  void report_open(const OpenBlock& block) {
-    std::string message(opener_name(block.kind));
-    message += " aberto aqui não foi fechado (falta ";
-    message += closer_name(block.kind);
-    message += ").";
-    error_at(std::move(message), block.line, block.column, block.end_column);
-  }
-  void pop_all() {
-    while (!stack_.empty()) {
-      report_open(stack_.back());
-      stack_.pop_back();
-    }
-  }
-  bool handle_closing(const Statement& s, std::string_view c);
-  void handle_opening(const Statement& s);
-
-  std::string_view src_;
-  LintReport& report_;
-  std::vector<OpenBlock> stack_;
-  std::optional<std::uint32_t> routine_;
-  std::uint32_t last_line_ = 0;
-  bool in_sql_ = false;
-};
-
-std::optional<std::string_view> word(const Statement& s, size_t i) {
-  if (i < s.words.size()) return std::string_view(s.words[i]);
-  return std::nullopt;
+void BlockPairing::error_at(std::string message, std::uint32_t line, std::uint32_t column,
+                            std::uint32_t end_column) {
+  report_.diagnostics.push_back(
+      Diagnostic{std::move(message), line, column, line, end_column, Severity::Error});
 }
 
-void Pairing::statement(const Statement& s) {
-  const Token& first = s.tokens.front();
-  std::optional<std::string_view> w1 = word(s, 0), w2 = word(s, 1);
+void BlockPairing::report_open(const OpenBlock& block) {
+  std::string message(opener_name(block.kind));
+  message += " aberto aqui não foi fechado (falta ";
+  message += closer_name(block.kind);
+  message += ").";
+  error_at(std::move(message), block.line, block.column, block.end_column);
+}
+
+void BlockPairing::pop_all() {
+  while (!stack_.empty()) {
+    report_open(stack_.back());
+    stack_.pop_back();
+  }
+}
+
+void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& words) {
+  const Token& first = tokens.front();
+  std::optional<std::string_view> w1 = words[0], w2 = words[1];
   std::uint32_t first_line = first.line;
-  std::uint32_t statement_last = s.tokens.back().line;
+  std::uint32_t statement_last = tokens.back().line;
 
   if (w1 == "ENDSQL" || (w1 == "END" && w2 == "SQL")) {
     in_sql_ = false;
@@ -146,7 +130,7 @@ void Pairing::statement(const Statement& s) {
     routine_.reset();
   } else {
     std::string_view c = expand_abbreviation(*w1, closing_words()).value_or(*w1);
-    if (!handle_closing(s, c)) {
+    if (!handle_closing(tokens, words, c)) {
       if (c == "ELSE" || c == "ELSEIF") {
         bool if_open = std::any_of(stack_.begin(), stack_.end(),
                                    [](const OpenBlock& b) { return b.kind == BlockKind::If; });
@@ -156,22 +140,23 @@ void Pairing::statement(const Statement& s) {
                    first.column + char_count(text));
         }
       }
-      handle_opening(s);
+      handle_opening(tokens, words);
     }
   }
   last_line_ = statement_last;
 }
 
-bool Pairing::handle_closing(const Statement& s, std::string_view c) {
-  std::optional<std::string_view> second = word(s, 1);
-  if (second == "-") second = word(s, 2);
+bool BlockPairing::handle_closing(std::span<const Token> tokens, const WordKeys& words,
+                                  std::string_view c) {
+  std::optional<std::string_view> second = words[1];
+  if (second == "-") second = words[2];
   if (second && second->size() >= 4) {
     if (auto expanded = expand_abbreviation(*second, second_words())) second = expanded;
   }
   KindMask mask = closable_kinds(c, second);
   if (mask == 0) return false;
 
-  const Token& first = s.tokens.front();
+  const Token& first = tokens.front();
   std::string_view text = token_text(first, src_);
   std::uint32_t end_column = first.column + char_count(text);
   auto found = std::find_if(stack_.rbegin(), stack_.rend(),
@@ -204,11 +189,11 @@ bool Pairing::handle_closing(const Statement& s, std::string_view c) {
   return true;
 }
 
-void Pairing::handle_opening(const Statement& s) {
-  std::optional<std::string_view> w1 = word(s, 0), w2 = word(s, 1);
+void BlockPairing::handle_opening(std::span<const Token> tokens, const WordKeys& words) {
+  std::optional<std::string_view> w1 = words[0], w2 = words[1];
   std::optional<BlockKind> kind;
   if (w1 == "IF") {
-    if (!is_inline_if(s.tokens, src_)) kind = BlockKind::If;
+    if (!is_inline_if(tokens, src_)) kind = BlockKind::If;
   } else if (w1 == "DO") {
     if (w2 == "WHILE") kind = BlockKind::While;
     if (w2 == "CASE") kind = BlockKind::DoCase;
@@ -232,13 +217,13 @@ void Pairing::handle_opening(const Statement& s) {
     kind = BlockKind::Property;
   }
   if (!kind) return;
-  const Token& first = s.tokens.front();
+  const Token& first = tokens.front();
   std::uint32_t column = first.column;
   stack_.push_back(
       OpenBlock{first.line, column, column + char_count(token_text(first, src_)), *kind});
 }
 
-void Pairing::finish(std::uint32_t line_count) {
+void BlockPairing::finish(std::uint32_t line_count) {
   pop_all();
   if (routine_) {
     std::uint32_t end = std::min(last_line_, line_count);
@@ -246,7 +231,6 @@ void Pairing::finish(std::uint32_t line_count) {
   }
 }
 
-}  // namespace
 
 std::string_view opener_name(BlockKind kind) {
   switch (kind) {
@@ -292,8 +276,12 @@ std::optional<std::string_view> expand_abbreviation(std::string_view word,
 
 void pair_blocks(std::string_view src, const std::vector<Statement>& statements,
                  std::uint32_t line_count, LintReport& report) {
-  Pairing pairing(src, report);
-  for (const Statement& s : statements) pairing.statement(s);
+  BlockPairing pairing(src, report);
+  WordKeys words;
+  for (const Statement& s : statements) {
+    words.set(s.words);
+    pairing.statement(s.tokens, words);
+  }
   pairing.finish(line_count);
 }
 

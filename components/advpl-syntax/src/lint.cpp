@@ -1,15 +1,22 @@
 // The lint lexes the text once and runs its passes over the shared tokens: block comments
-// (warnings and "comment" folds), then the statements and the line count, unclosed strings
-// outside embedded SQL (hints), functions declared twice (errors) and the block pairing. The
-// report is ordered stably at the end, so findings at one place keep the order of the passes.
+// (warnings and "comment" folds), then one walk over the statements for unclosed strings
+// outside embedded SQL (hints), the directive lines and the block pairing, then functions
+// declared twice (errors). The statements are visited as they are grouped, never stored. The
+// findings are put together in the order of the passes and sorted stably, so findings at one
+// place keep that order.
 #include "advpl-syntax/lint.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
+#include "blocks_internal.hpp"
 #include "outline_internal.hpp"
+#include "statements_internal.hpp"
 #include "text_internal.hpp"
 
 namespace advpl_syntax {
@@ -61,33 +68,30 @@ void block_comments(std::string_view src, const std::vector<Token>& tokens, Lint
   }
 }
 
-void unclosed_strings(std::string_view src, const std::vector<Statement>& statements,
-                      LintReport& report) {
-  bool in_sql = false;
-  for (const Statement& s : statements) {
-    std::string_view w1 = s.words[0];  // a statement is never empty
-    std::string_view w2 = s.words.size() > 1 ? std::string_view(s.words[1]) : std::string_view();
-    bool opens = w1 == "BEGINSQL" || (w1 == "BEGIN" && w2 == "SQL");
-    bool closes = w1 == "ENDSQL" || (w1 == "END" && w2 == "SQL");
-    if (closes) {
-      in_sql = false;
-    } else if (opens) {
-      in_sql = true;
-      continue;
-    } else if (in_sql) {
-      continue;
-    }
-    for (const Token& t : s.tokens) {
-      if (t.kind != TokenKind::String) continue;
-      std::string_view text = token_text(t, src);
-      char quote = text[0];
-      if (text.size() >= 2 && text.back() == quote) continue;
-      std::string message = "String sem ";
-      message += quote;
-      message += " de fechamento: o compilador fecha no fim da linha.";
-      report.diagnostics.push_back(
-          Diagnostic{std::move(message), t.line, t.column, t.line, t.column + 1, Severity::Hint});
-    }
+// The string check of one statement; `in_sql` carries the embedded-SQL state between calls.
+void unclosed_strings(std::string_view src, std::span<const Token> tokens, const WordKeys& words,
+                      bool& in_sql, LintReport& report) {
+  std::optional<std::string_view> w1 = words[0], w2 = words[1];
+  bool opens = w1 == "BEGINSQL" || (w1 == "BEGIN" && w2 == "SQL");
+  bool closes = w1 == "ENDSQL" || (w1 == "END" && w2 == "SQL");
+  if (closes) {
+    in_sql = false;
+  } else if (opens) {
+    in_sql = true;
+    return;
+  } else if (in_sql) {
+    return;
+  }
+  for (const Token& t : tokens) {
+    if (t.kind != TokenKind::String) continue;
+    std::string_view text = token_text(t, src);
+    char quote = text[0];
+    if (text.size() >= 2 && text.back() == quote) continue;
+    std::string message = "String sem ";
+    message += quote;
+    message += " de fechamento: o compilador fecha no fim da linha.";
+    report.diagnostics.push_back(
+        Diagnostic{std::move(message), t.line, t.column, t.line, t.column + 1, Severity::Hint});
   }
 }
 
@@ -106,13 +110,13 @@ std::vector<size_t> line_starts(std::string_view src) {
 }
 
 void duplicated_functions(std::string_view src, const std::vector<Token>& tokens,
-                          const std::vector<Statement>& statements, LintReport& report) {
+                          const std::unordered_set<std::uint32_t>& directives,
+                          LintReport& report) {
   std::vector<OutlineItem> items = outline_items(src, tokens, false);
   if (std::none_of(items.begin(), items.end(),
                    [](const OutlineItem& item) { return item.kind == "function"; })) {
     return;
   }
-  std::unordered_set<std::uint32_t> directives = directive_lines_of(statements);
   std::vector<size_t> starts = line_starts(src);
   std::unordered_map<std::string, std::uint32_t> first_line;
   for (const OutlineItem& item : items) {
@@ -176,11 +180,34 @@ LintReport lint(std::string_view src, bool tlpp) {
   std::vector<Token> tokens = tokenize(src, tlpp);
   block_comments(src, tokens, report);
   tokens = without_comments(std::move(tokens));
-  std::vector<Statement> statements = group_statements(src, tokens);
   std::uint32_t line_count = count_lines(src);
-  unclosed_strings(src, statements, report);
-  duplicated_functions(src, tokens, statements, report);
-  pair_blocks(src, statements, line_count, report);
+
+  // One walk over the statements feeds the string check, the directive lines and the block
+  // pairing. The pairing's findings are kept apart and appended after the duplicate check, so
+  // the report holds them in the order of the passes.
+  LintReport blocks;
+  BlockPairing pairing(src, blocks);
+  std::unordered_set<std::uint32_t> directives;
+  bool in_sql = false;
+  WordKeys words;
+  for_each_statement(src, tokens, [&](std::span<const Token> statement) {
+    words.set(statement, src);
+    unclosed_strings(src, statement, words, in_sql, report);
+    if (statement.front().kind == TokenKind::Directive) {
+      for (std::uint32_t line = statement.front().line; line <= statement.back().line; ++line) {
+        directives.insert(line);
+        if (line == UINT32_MAX) break;
+      }
+    }
+    pairing.statement(statement, words);
+  });
+  pairing.finish(line_count);
+  duplicated_functions(src, tokens, directives, report);
+
+  report.diagnostics.insert(report.diagnostics.end(),
+                            std::make_move_iterator(blocks.diagnostics.begin()),
+                            std::make_move_iterator(blocks.diagnostics.end()));
+  report.folds.insert(report.folds.end(), blocks.folds.begin(), blocks.folds.end());
   order_report(report);
   return report;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "statements_internal.hpp"
 #include "text_internal.hpp"
 
 namespace advpl_syntax {
@@ -72,33 +73,23 @@ std::vector<std::string> statement_words(std::span<const Token> tokens, std::str
   return words;
 }
 
-std::vector<Statement> group_statements(std::string_view src, const std::vector<Token>& tokens) {
-  std::vector<Statement> statements;
-  // Most statements hold a handful of tokens; one reservation avoids the regrowth copies.
-  statements.reserve(tokens.size() / 4 + 1);
-  size_t begin = 0;
-  auto emit = [&](size_t end) {
-    if (end <= begin) return;
-    Statement& s = statements.emplace_back();
-    s.tokens = std::span<const Token>(tokens.data() + begin, end - begin);
-    for (size_t i = 0; i < s.tokens.size() && i < 3; ++i) s.words.push_back(word_text(s.tokens[i], src));
-  };
-  for (size_t i = 1; i < tokens.size(); ++i) {
+size_t statement_end(std::string_view src, const std::vector<Token>& tokens, size_t begin,
+                     size_t* next) {
+  for (size_t i = begin + 1; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     const Token& prev = tokens[i - 1];
     if (token_text(prev, src) != ";") {
       if (t.line != prev.line) {
-        emit(i);
-        begin = i;
+        *next = i;
+        return i;
       }
       continue;
     }
     // A ";" inside a directive never separates: it carries the directive on.
     if (tokens[begin].kind == TokenKind::Directive) continue;
     if (t.line == prev.line) {
-      emit(i - 1);
-      begin = i;
-      continue;
+      *next = i;
+      return i - 1;
     }
     // The ";" ended its line: does the statement continue on this one?
     bool by_operator = i - begin >= 2 && continues_by_operator(token_text(tokens[i - 2], src));
@@ -112,11 +103,47 @@ std::vector<Statement> group_statements(std::string_view src, const std::vector<
       ends = is_statement_keyword(text);
     }
     if (ends) {
-      emit(i - 1);
-      begin = i;
+      *next = i;
+      return i - 1;
     }
   }
-  emit(tokens.size());
+  *next = tokens.size();
+  return tokens.size();
+}
+
+void WordKeys::set(std::span<const Token> tokens, std::string_view src) {
+  count_ = std::min<size_t>(tokens.size(), 3);
+  for (size_t i = 0; i < count_; ++i) {
+    const Token& t = tokens[i];
+    std::string_view text = token_text(t, src);
+    bool upper = t.kind == TokenKind::Keyword || t.kind == TokenKind::Type ||
+                 t.kind == TokenKind::Identifier || t.kind == TokenKind::Function;
+    if (!upper) {
+      views_[i] = text;
+    } else if (text.size() <= sizeof buffers_[i]) {
+      for (size_t k = 0; k < text.size(); ++k) buffers_[i][k] = upper_ascii(text[k]);
+      views_[i] = std::string_view(buffers_[i], text.size());
+    } else {
+      // Longer than any word the lint compares with: its exact letters never matter.
+      views_[i] = text;
+    }
+  }
+}
+
+void WordKeys::set(const StatementWords& words) {
+  count_ = words.size();
+  for (size_t i = 0; i < count_; ++i) views_[i] = words[i];
+}
+
+std::vector<Statement> group_statements(std::string_view src, const std::vector<Token>& tokens) {
+  std::vector<Statement> statements;
+  // Most statements hold a handful of tokens; one reservation avoids the regrowth copies.
+  statements.reserve(tokens.size() / 4 + 1);
+  for_each_statement(src, tokens, [&](std::span<const Token> span) {
+    Statement& s = statements.emplace_back();
+    s.tokens = span;
+    for (size_t i = 0; i < span.size() && i < 3; ++i) s.words.push_back(word_text(span[i], src));
+  });
   return statements;
 }
 
