@@ -405,6 +405,8 @@ TEST_F(Tds, BadServerListsFailWithTheirTextAndStayAsTheyWere) {
        path + ": duplicate field `version` at line 1 column 26"},
       {"port as a string", "{\"configurations\": [{\"type\": \"totvs_server_protheus\", \"name\": \"a\", \"port\": \"80\"}]}",
        path + ": invalid type: string \"80\", expected u16 at line 1 column 79"},
+      {"raw control character", "{\"version\": \"a\tb\"}",
+       path + ": control character (\\u0000-\\u001F) found while parsing a string at line 1 column 15"},
       {"not UTF-8", "{\"version\": \"\xff\"}", "io: stream did not contain valid UTF-8"},
   };
   for (const Case& c : cases) {
