@@ -269,7 +269,8 @@ std::optional<std::string_view> expand_abbreviation(std::string_view word,
                                                     std::span<const std::string_view> list) {
   if (word.size() < 4) return std::nullopt;
   for (std::string_view candidate : list) {
-    if (candidate.starts_with(word)) return candidate;
+    // The first byte rules out almost every word before the comparison.
+    if (candidate[0] == word[0] && candidate.starts_with(word)) return candidate;
   }
   return std::nullopt;
 }
