@@ -1,1 +1,230 @@
-// Command-line tests of this command are added with the command.
+// Command-line tests of search, symbols and skills on real folders and git repositories made
+// in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli_support.hpp"
+#include "search.hpp"
+
+namespace {
+
+using cli_test::Run;
+using cli_test::TempDir;
+using cli_test::zentrio;
+
+const std::string search_usage =
+    "erro: uso: search <pasta> <texto> [--regex] [--word] [--case] [--include g] [--exclude g]\n";
+
+void git(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> full{"-c", "user.name=Teste", "-c", "user.email=teste@example.com",
+                                "-c", "init.defaultBranch=main"};
+  full.insert(full.end(), args.begin(), args.end());
+  cli_test::Run run = cli_test::run_program("git", full, {.env = {}, .cwd = dir.str()});
+  ASSERT_EQ(run.status, 0) << run.err;
+}
+
+// The symbols count line without its duration, which cannot be known in advance.
+std::string count_line(const std::string& err) {
+  static const std::regex duration(" em [0-9]+(\\.[0-9]+)?(s|ms|\u00B5s|ns)\n$");
+  EXPECT_TRUE(std::regex_search(err, duration)) << err;
+  return std::regex_replace(err, duration, " em T\n");
+}
+
+TEST(DurationText, Units) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    long long ns;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {1'500'000'000, "1.5s"},  {2'000'000'000, "2s"},      {12'500'000, "12.5ms"}, {850, "850ns"},
+      {0, "0ns"},               {1'000, "1\u00B5s"},        {1'234, "1.234\u00B5s"}, {1'000'000'001, "1.000000001s"},
+      {61'000'000'000, "61s"},  {999'999, "999.999\u00B5s"}, {1'050'000, "1.05ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(zentrio_cli::duration_text(nanoseconds(c.ns)), c.want);
+  }
+}
+
+TEST(SearchCommand, UsageAndEngineErrors) {
+  TempDir dir;
+  cli_test::Run only_folder = zentrio({"search", dir.str()});
+  EXPECT_EQ(only_folder.status, 1);
+  EXPECT_EQ(only_folder.out, "");
+  EXPECT_EQ(only_folder.err, search_usage);
+
+  cli_test::Run empty = zentrio({"search", dir.str(), ""});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "erro: busca vazia\n");
+
+  cli_test::Run bad = zentrio({"search", dir.str(), "(a", "--regex"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "erro: expressão regular inválida: missing closing parenthesis at offset 2\n");
+}
+
+TEST(SearchCommand, MatchLinesAndSummaryOutsideGit) {
+  TempDir dir;
+  dir.write("src/a.prw", "User Function A()\n\tcNome := \"Foo\"\nReturn foo\n");
+  dir.write("src/b.tlpp", "// nada aqui\n");
+  dir.write("notas.txt", "FOO e foobar\r\n");
+  dir.write(".oculto/c.prw", "foo\n");
+  dir.write("node_modules/d.prw", "foo\n");
+  cli_test::Run run = zentrio({"search", dir.str(), "foo"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "notas.txt:1:1: FOO e foobar\n"
+            "notas.txt:1:7: FOO e foobar\n"
+            "src/a.prw:2:12: cNome := \"Foo\"\n"
+            "src/a.prw:3:8: Return foo\n"
+            "4 ocorrência(s) em 2 arquivo(s) de 3 lido(s)\n");
+
+  cli_test::Run word = zentrio({"search", dir.str(), "foo", "--word", "--case"});
+  EXPECT_EQ(word.out, "src/a.prw:3:8: Return foo\n1 ocorrência(s) em 1 arquivo(s) de 3 lido(s)\n");
+
+  cli_test::Run regex = zentrio({"search", dir.str(), "f.o\\b", "--regex", "--include", "*.prw"});
+  EXPECT_EQ(regex.out,
+            "src/a.prw:2:12: cNome := \"Foo\"\nsrc/a.prw:3:8: Return foo\n"
+            "2 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+
+  cli_test::Run none = zentrio({"search", dir.str(), "inexistente"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "0 ocorrência(s) em 0 arquivo(s) de 3 lido(s)\n");
+
+  cli_test::Run missing = zentrio({"search", dir.at("nao-existe"), "foo"});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.out, "0 ocorrência(s) em 0 arquivo(s) de 0 lido(s)\n");
+}
+
+TEST(SearchCommand, OptionsCountWhereverTheyStand) {
+  TempDir dir;
+  dir.write("--case/a.prw", "Foo foo\n");
+  dir.write("--case/test/b.prw", "foo\n");
+  dir.write("--case/c.txt", "foo\n");
+  // "--case" in the folder's place is the folder and the switch at once.
+  cli_test::Run run = zentrio({"search", "--case", "foo"}, {.env = {}, .cwd = dir.str()});
+  EXPECT_EQ(run.out,
+            "a.prw:1:5: Foo foo\nc.txt:1:1: foo\ntest/b.prw:1:1: foo\n"
+            "3 ocorrência(s) em 3 arquivo(s) de 3 lido(s)\n");
+
+  const std::string folder = dir.at("--case");
+  // "--include" last searches everything; the first of two counts.
+  const std::string everything = zentrio({"search", folder, "foo"}).out;
+  EXPECT_TRUE(everything.ends_with("4 ocorrência(s) em 3 arquivo(s) de 3 lido(s)\n")) << everything;
+  EXPECT_EQ(zentrio({"search", folder, "foo", "--include"}).out, everything);
+  EXPECT_EQ(zentrio({"search", folder, "foo", "--include", "*.txt", "--include", "*.prw"}).out,
+            "c.txt:1:1: foo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+  EXPECT_EQ(zentrio({"search", folder, "foo", "--exclude", "test,*.txt"}).out,
+            "a.prw:1:1: Foo foo\na.prw:1:5: Foo foo\n2 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+  // "--include --regex": the glob list is "--regex" (no file matches it) and the switch is on.
+  EXPECT_EQ(zentrio({"search", folder, "f.o", "--include", "--regex"}).out,
+            "0 ocorrência(s) em 0 arquivo(s) de 0 lido(s)\n");
+}
+
+TEST(SearchCommand, LimitAcrossFiles) {
+  TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "x\n";
+  dir.write("a.prw", lines);
+  dir.write("b.prw", lines);
+  cli_test::Run run = zentrio({"search", dir.str(), "x"});
+  EXPECT_EQ(run.status, 0);
+  std::size_t match_lines = 0;
+  for (char c : run.out) match_lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(match_lines, 5001u);
+  EXPECT_TRUE(run.out.ends_with("b.prw:2000:1: x\n5000 ocorrência(s) em 2 arquivo(s) de 2 lido(s) (parou no limite)\n"))
+      << run.out.substr(run.out.size() - 200);
+}
+
+TEST(SearchCommand, InsideGitUsesGitsListing) {
+  TempDir dir;
+  dir.write(".gitignore", "ignorado.prw\n");
+  dir.write("src/a.prw", "alvo\n");
+  dir.write("ignorado.prw", "alvo\n");
+  dir.write("node_modules/m.prw", "alvo\n");
+  git(dir, {"init", "-q"});
+  git(dir, {"add", "."});
+  git(dir, {"commit", "-q", "-m", "inicio"});
+  dir.write("novo.prw", "alvo\n");
+  cli_test::Run run = zentrio({"search", dir.str(), "alvo"});
+  EXPECT_EQ(run.out,
+            "node_modules/m.prw:1:1: alvo\nnovo.prw:1:1: alvo\nsrc/a.prw:1:1: alvo\n"
+            "3 ocorrência(s) em 3 arquivo(s) de 4 lido(s)\n");
+  cli_test::Run sub = zentrio({"search", dir.at("src"), "alvo"});
+  EXPECT_EQ(sub.out, "a.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+}
+
+TEST(SymbolsCommand, ListsInLocationOrderWithCountsOnStandardError) {
+  TempDir dir;
+  dir.write("src/ab.prw", "Function Ab()\nReturn\n");
+  dir.write("src/a/b.prw", "Static Function B(x)\nReturn\n");
+  dir.write("src/a.prw",
+            "/*/{Protheus.doc} Soma\nSoma.\n/*/\nUser Function Soma(a, b)\nReturn a + b\n"
+            "Class Pessoa\nEndClass\n");
+  dir.write("notas.txt", "Function Nao()\n");
+  cli_test::Run run = zentrio({"symbols", dir.str()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(count_line(run.err), "3 fonte(s) indexado(s), 4 símbolo(s) em T\n");
+  EXPECT_EQ(run.out,
+            "src/a.prw:4  User Function Soma(a, b)\n"
+            "src/a.prw:6  Class Pessoa\n"
+            "src/a/b.prw:1  Static Function B(x)\n"
+            "src/ab.prw:1  Function Ab()\n");
+
+  cli_test::Run query = zentrio({"symbols", dir.str(), "u_soma", "ignorado"});
+  EXPECT_EQ(query.status, 0);
+  EXPECT_EQ(query.out, "src/a.prw:4  User Function Soma(a, b)\n");
+
+  cli_test::Run blank = zentrio({"symbols", dir.str(), ""});
+  EXPECT_EQ(blank.out, run.out);
+}
+
+TEST(SymbolsCommand, QueryLimitAndEmptyFolders) {
+  TempDir dir;
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "Function Func" + std::to_string(100 + i) + "()\nReturn\n";
+  dir.write("a.prw", many);
+  cli_test::Run query = zentrio({"symbols", dir.str(), "func"});
+  std::size_t lines = 0;
+  for (char c : query.out) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 50u);
+  EXPECT_TRUE(query.out.starts_with("a.prw:1  Function Func100()\n"));
+
+  TempDir empty;
+  empty.write("leia.txt", "nada\n");
+  cli_test::Run none = zentrio({"symbols", empty.str()});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(count_line(none.err), "0 fonte(s) indexado(s), 0 símbolo(s) em T\n");
+  cli_test::Run missing = zentrio({"symbols", empty.at("nao-existe")});
+  EXPECT_EQ(count_line(missing.err), "0 fonte(s) indexado(s), 0 símbolo(s) em T\n");
+
+  cli_test::Run usage = zentrio({"symbols"});
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.err, "erro: uso: symbols <pasta> [consulta]\n");
+}
+
+TEST(SkillsCommand, ListsNamesAndDescriptions) {
+  TempDir dir;
+  cli_test::Run none = zentrio({"skills"}, {.env = {}, .cwd = dir.str()});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "0 skills em skills\n\n");
+
+  dir.write("skills/revisor/SKILL.md", "---\nname: Revisor\ndescription: \"Revisa fontes\"\n---\ncorpo\n");
+  cli_test::Run one = zentrio({"skills"}, {.env = {}, .cwd = dir.str()});
+  EXPECT_EQ(one.out, "1 skills em skills\n\n- Revisor: Revisa fontes\n");
+
+  dir.write("outra/a/b/c/SKILL.md", "sem front matter\n");
+  dir.write("outra/a/b/c/d/SKILL.md", "---\nname: fundo\n---\n");
+  cli_test::Run other = zentrio({"skills", "outra", "extra"}, {.env = {}, .cwd = dir.str()});
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(other.out, "1 skills em outra\n\n- c: \n");
+}
+
+}  // namespace
