@@ -69,6 +69,18 @@ std::string_view trim_end(std::string_view text) {
   return text.substr(0, end);
 }
 
+// Classes of the ASCII characters, so that the common case needs one table look-up.
+constexpr std::uint8_t ascii_space = 1;
+constexpr std::uint8_t ascii_word = 2;
+constexpr std::array<std::uint8_t, 128> ascii_class = [] {
+  std::array<std::uint8_t, 128> table{};
+  for (unsigned c = 0; c < 128; ++c) {
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) table[c] = ascii_space;
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') table[c] = ascii_word;
+  }
+  return table;
+}();
+
 // Yields the normalized words of a text one at a time.
 class WordScanner {
  public:
@@ -76,32 +88,53 @@ class WordScanner {
 
   // The next normalized word, or false at the end of the text.
   bool next(std::string& word) {
-    while (pos_ < text_.size()) {
+    const std::size_t n = text_.size();
+    std::size_t pos = pos_;
+    while (pos < n) {
       // Skip white space, then take the part up to the next white space.
-      while (pos_ < text_.size()) {
-        Char c = char_at(text_, pos_);
+      while (pos < n) {
+        auto byte = static_cast<unsigned char>(text_[pos]);
+        if (byte < 0x80) {
+          if ((ascii_class[byte] & ascii_space) == 0) break;
+          ++pos;
+          continue;
+        }
+        Char c = char_at(text_, pos);
         if (!is_space(c.value)) break;
-        pos_ += c.length;
+        pos += c.length;
       }
-      if (pos_ >= text_.size()) return false;
+      if (pos >= n) break;
       std::size_t word_start = std::string_view::npos;  // first word character of the part
       std::size_t word_end = 0;                         // just after its last word character
-      while (pos_ < text_.size()) {
-        Char c = char_at(text_, pos_);
-        if (is_space(c.value)) break;
-        if (is_word_char(c.value)) {
-          if (word_start == std::string_view::npos) word_start = pos_;
-          word_end = pos_ + c.length;
+      while (pos < n) {
+        auto byte = static_cast<unsigned char>(text_[pos]);
+        std::size_t length = 1;
+        bool word_char;
+        if (byte < 0x80) {
+          std::uint8_t cls = ascii_class[byte];
+          if ((cls & ascii_space) != 0) break;
+          word_char = (cls & ascii_word) != 0;
+        } else {
+          Char c = char_at(text_, pos);
+          if (is_space(c.value)) break;
+          word_char = is_word_char(c.value);
+          length = c.length;
         }
-        pos_ += c.length;
+        if (word_char) {
+          if (word_start == std::string_view::npos) word_start = pos;
+          word_end = pos + length;
+        }
+        pos += length;
       }
       if (word_start == std::string_view::npos) continue;
-      word.assign(text_.substr(word_start, word_end - word_start));
+      word.assign(text_.data() + word_start, word_end - word_start);
       for (char& ch : word) {
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
       }
+      pos_ = pos;
       return true;
     }
+    pos_ = pos;
     return false;
   }
 
@@ -110,44 +143,43 @@ class WordScanner {
   std::size_t pos_ = 0;
 };
 
-// The line with only its code left: strings and comments become blanks, and a line comment
-// ends the skeleton. `in_block_comment` is carried from line to line.
-std::string code_skeleton(std::string_view line, bool& in_block_comment) {
-  std::string out;
-  out.reserve(line.size());
-  char quote = 0;  // the opening quote of the string being read, 0 in code
+// Writes into `out` the line with only its code left: strings and comments become blanks,
+// and a line comment ends the skeleton. `in_block_comment` is carried from line to line.
+void code_skeleton(std::string_view line, bool& in_block_comment, std::string& out) {
+  out.clear();
   const std::size_t n = line.size();
   std::size_t i = 0;
   while (i < n) {
-    char c = line[i];
     if (in_block_comment) {
-      if (c == '*' && i + 1 < n && line[i + 1] == '/') {
-        out.append(2, ' ');
-        in_block_comment = false;
-        i += 2;
-      } else {
-        out.push_back(' ');
-        ++i;
+      std::size_t close = line.find("*/", i);
+      if (close == std::string_view::npos) {
+        out.append(n - i, ' ');
+        return;
       }
+      out.append(close + 2 - i, ' ');
+      in_block_comment = false;
+      i = close + 2;
       continue;
     }
-    if (quote != 0) {
-      if (c == quote) {
-        if (i + 1 < n && line[i + 1] == quote) {
-          out.append(2, ' ');
-          i += 2;
+    char c = line[i];
+    if (c == '"' || c == '\'') {
+      // The string runs to the same quote; a doubled quote stays inside it.
+      std::size_t j = i + 1;
+      while (true) {
+        std::size_t q = line.find(c, j);
+        if (q == std::string_view::npos) {
+          j = n;
+          break;
+        }
+        if (q + 1 < n && line[q + 1] == c) {
+          j = q + 2;
           continue;
         }
-        quote = 0;
+        j = q + 1;
+        break;
       }
-      out.push_back(' ');
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      out.push_back(' ');
-      ++i;
+      out.append(j - i, ' ');
+      i = j;
       continue;
     }
     if (i + 1 < n) {
@@ -158,12 +190,18 @@ std::string code_skeleton(std::string_view line, bool& in_block_comment) {
         i += 2;
         continue;
       }
-      if ((c == '/' && d == '/') || (c == '&' && d == '&')) break;
+      if ((c == '/' && d == '/') || (c == '&' && d == '&')) return;
     }
-    out.push_back(c);
-    ++i;
+    // A run of plain code goes in at once.
+    std::size_t j = i + 1;
+    while (j < n) {
+      char e = line[j];
+      if (e == '"' || e == '\'' || e == '/' || e == '&') break;
+      ++j;
+    }
+    out.append(line.substr(i, j - i));
+    i = j;
   }
-  return out;
 }
 
 template <std::size_t N>
@@ -202,7 +240,8 @@ class Formatter {
   explicit Formatter(const FormatOptions& options) : options_(options) {}
 
   void line(std::string_view line) {
-    std::string skeleton = code_skeleton(line, in_block_comment_);
+    code_skeleton(line, in_block_comment_, skeleton_);
+    const std::string& skeleton = skeleton_;
     if (options_.trim_trailing_whitespace) line = trim_end(line);
     WordScanner words(skeleton);
     bool has_w0 = words.next(w0_);
@@ -290,18 +329,13 @@ class Formatter {
   }
 
   std::string finish() {
-    while (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
-    std::size_t size = 1;
-    for (const std::string& l : lines_) size += l.size() + 1;
-    std::string out;
-    out.reserve(size);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (i > 0) out.push_back('\n');
-      out.append(lines_[i]);
-    }
-    if (options_.final_newline) out.push_back('\n');
-    return out;
+    // Empty lines at the end go: cut after the last line that has text, without its LF.
+    out_.resize(kept_ == 0 ? 0 : kept_ - 1);
+    if (options_.final_newline) out_.push_back('\n');
+    return std::move(out_);
   }
+
+  void reserve(std::size_t size) { out_.reserve(size); }
 
  private:
   // Drops the routine nearest the top and everything still open inside it.
@@ -311,24 +345,30 @@ class Formatter {
     stack_.erase(std::next(it).base(), stack_.end());
   }
 
-  void emit_empty() { lines_.emplace_back(); }
-  void emit_raw(std::string_view line) { lines_.emplace_back(line); }
+  // Every emitted line is followed by LF in out_; kept_ marks the end of the last one with text.
+  void emit_empty() { out_.push_back('\n'); }
+
+  void emit_raw(std::string_view line) {
+    out_.append(line);
+    out_.push_back('\n');
+    if (!line.empty()) kept_ = out_.size();
+  }
 
   void emit(std::string_view body, std::size_t level) {
-    std::string out;
     std::size_t indent = options_.use_tabs ? level : level * options_.indent_width;
-    out.reserve(indent + body.size());
-    out.append(indent, options_.use_tabs ? '\t' : ' ');
-    out.append(body);
-    lines_.push_back(std::move(out));
+    out_.append(indent, options_.use_tabs ? '\t' : ' ');
+    out_.append(body);
+    out_.push_back('\n');
+    if (indent + body.size() > 0) kept_ = out_.size();
   }
 
   const FormatOptions& options_;
   std::vector<IndentKind> stack_;
   bool in_block_comment_ = false;
   bool prev_continued_ = false;
-  std::vector<std::string> lines_;
-  std::string w0_, w1_;  // reused between lines
+  std::string out_;
+  std::size_t kept_ = 0;
+  std::string skeleton_, w0_, w1_;  // reused between lines
 };
 
 }  // namespace
@@ -340,6 +380,7 @@ std::string format_source(std::string_view text, const FormatOptions& options) {
     text = upper;
   }
   Formatter formatter(options);
+  formatter.reserve(text.size() + text.size() / 4 + 1);
   std::size_t start = 0;
   while (true) {
     std::size_t lf = text.find('\n', start);
@@ -356,12 +397,15 @@ bool is_continued(std::string_view line) {
   line = trim_end(line);
   if (line.empty()) return false;
   if (line.back() == ',' || line.back() == ';') return true;
-  // The last word starts after the last white-space character.
-  std::size_t word_start = 0;
-  for (std::size_t i = 0; i < line.size();) {
-    Char c = char_at(line, i);
-    i += c.length;
-    if (is_space(c.value)) word_start = i;
+  // The last word starts after the last white-space character; every listed word is at most
+  // three bytes long, so only the line's tail needs a look.
+  std::size_t word_start = line.size();
+  while (word_start > 0 && line.size() - word_start <= 3) {
+    std::size_t start = word_start - 1;
+    while (start > 0 && word_start - start < 4 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
+    Char c = char_at(line, start);
+    if (start + c.length == word_start && is_space(c.value)) break;
+    word_start = start;
   }
   return is_one_of(line.substr(word_start), continuation_words);
 }
