@@ -160,17 +160,20 @@ class Parser {
   bool array(Value& out, int depth) {
     if (depth >= max_depth) return fail(pos_, "recursion limit exceeded");
     ++pos_;  // '['
-    Array items;
     skip_blanks();
     if (at_end()) return fail(pos_, "EOF while parsing a list");
     if (peek() == ']') {
       ++pos_;
-      out = Value(std::move(items));
+      out = Value(Array());
       return true;
     }
+    // Elements gather on a stack shared by all levels, so that each array is allocated once at
+    // its final size.
+    std::size_t base = elements_.size();
     for (;;) {
-      items.emplace_back();
-      if (!value(items.back(), depth, 0)) return false;
+      Value item;
+      if (!value(item, depth, 0)) return false;
+      elements_.push_back(std::move(item));
       skip_blanks();
       if (at_end()) return fail(pos_, "EOF while parsing a list");
       char c = peek();
@@ -184,25 +187,28 @@ class Parser {
       if (at_end()) return fail(pos_, "EOF while parsing a value");
       if (peek() == ']') return fail(pos_, "trailing comma");
     }
-    out = Value(std::move(items));
+    auto first = elements_.begin() + static_cast<std::ptrdiff_t>(base);
+    out = Value(Array(std::make_move_iterator(first), std::make_move_iterator(elements_.end())));
+    elements_.erase(first, elements_.end());
     return true;
   }
 
   bool object(Value& out, int depth) {
     if (depth >= max_depth) return fail(pos_, "recursion limit exceeded");
     ++pos_;  // '{'
-    Object members;
-    // Built once an object grows past a few members, so that repeated keys are found in
-    // constant time even in an object of a million keys.
-    std::unordered_map<std::string, std::size_t> index;
     skip_blanks();
     if (at_end()) return fail(pos_, "EOF while parsing an object");
     if (peek() == '}') {
       ++pos_;
-      out = Value(std::move(members));
+      out = Value(Object());
       return true;
     }
     if (peek() != '"') return fail(pos_, "key must be a string");
+    // Members gather on a shared stack like array elements. Once an object grows past a few
+    // members its repeated keys are found through a hash index, so that an object of a million
+    // keys is still read in linear time.
+    std::size_t base = members_.size();
+    std::unordered_map<std::string, std::size_t> index;
     for (;;) {
       std::string key;
       if (!string(key)) return false;
@@ -214,9 +220,9 @@ class Parser {
       Value item;
       if (!value(item, depth, key_last)) return false;
       if (spans_) {
-        members.append(std::move(key), std::move(item));
+        members_.push_back(Member{std::move(key), std::move(item)});
       } else {
-        store(members, index, std::move(key), std::move(item));
+        store(base, index, std::move(key), std::move(item));
       }
       skip_blanks();
       if (at_end()) return fail(pos_, "EOF while parsing an object");
@@ -232,30 +238,36 @@ class Parser {
       if (peek() == '}') return fail(pos_, "trailing comma");
       if (peek() != '"') return fail(pos_, "key must be a string");
     }
-    out = Value(std::move(members));
+    auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+    out = Value(Object(std::vector<Member>(std::make_move_iterator(first),
+                                           std::make_move_iterator(members_.end()))));
+    members_.erase(first, members_.end());
     return true;
   }
 
   // A repeated key keeps its first place and takes the last value.
-  static void store(Object& members, std::unordered_map<std::string, std::size_t>& index,
-                    std::string key, Value item) {
-    if (members.size() < index_threshold) {
-      if (Value* present = members.find(key)) {
-        *present = std::move(item);
-        return;
+  void store(std::size_t base, std::unordered_map<std::string, std::size_t>& index,
+             std::string key, Value item) {
+    std::size_t count = members_.size() - base;
+    if (count < index_threshold) {
+      for (std::size_t i = base; i < members_.size(); ++i) {
+        if (members_[i].key == key) {
+          members_[i].value = std::move(item);
+          return;
+        }
       }
-      members.append(std::move(key), std::move(item));
-      if (members.size() == index_threshold) {
-        for (std::size_t i = 0; i < members.size(); ++i) index.emplace(members.at(i).key, i);
+      members_.push_back(Member{std::move(key), std::move(item)});
+      if (count + 1 == index_threshold) {
+        for (std::size_t i = base; i < members_.size(); ++i) index.emplace(members_[i].key, i);
       }
       return;
     }
-    auto [it, added] = index.emplace(key, members.size());
+    auto [it, added] = index.emplace(key, members_.size());
     if (!added) {
-      members.at(it->second).value = std::move(item);
+      members_[it->second].value = std::move(item);
       return;
     }
-    members.append(std::move(key), std::move(item));
+    members_.push_back(Member{std::move(key), std::move(item)});
   }
 
   // Four hex digits at `pos_`, which is left after them.
@@ -484,6 +496,8 @@ class Parser {
 
   std::string_view text_;
   std::vector<Span>* spans_;
+  std::vector<Value> elements_;
+  std::vector<Member> members_;
   std::size_t pos_ = 0;
   std::size_t fault_offset_ = 0;
   const char* fault_message_ = "";

@@ -2,10 +2,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "json/json.hpp"
 
 namespace json {
+
+void Value::wrong_kind() { std::abort(); }
 
 const Value* Object::find(std::string_view key) const {
   for (const Member& m : members_) {

@@ -1,6 +1,8 @@
-// The indented writer. One recursive pass appends to a growing buffer; strings are copied in runs
-// between the bytes that need an escape, found through a table.
+// The indented writer: one recursive pass that appends to a growing buffer; the bytes that need
+// an escape are found through a table.
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 
@@ -28,107 +30,144 @@ constexpr std::array<char, 256> escape_table = [] {
   return t;
 }();
 
+// Appends into `out` through a raw cursor: room is made once per piece (a whole string, a line
+// break with its indentation) instead of once per byte.
 class Writer {
  public:
-  Writer(std::string& out, Indent indent) : out_(out), unit_(indent == Indent::Tab ? "\t" : "  ") {}
+  Writer(std::string& out, Indent indent)
+      : out_(out), used_(out.size()), unit_(indent == Indent::Tab ? '\t' : ' '),
+        unit_width_(indent == Indent::Tab ? 1 : 2) {}
+  ~Writer() { out_.resize(used_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   void value(const Value& v, std::size_t depth) {
     switch (v.kind()) {
-      case Kind::Null: out_ += "null"; break;
-      case Kind::Bool: out_ += v.as_bool() ? "true" : "false"; break;
+      case Kind::Null: put("null"); break;
+      case Kind::Bool: put(v.as_bool() ? std::string_view("true") : std::string_view("false")); break;
       case Kind::Unsigned: integer(v.as_unsigned()); break;
       case Kind::Signed: integer(v.as_signed()); break;
       case Kind::Double:
         // A double that is not finite cannot be written as JSON; the reader never makes one.
         if (std::isfinite(v.as_double())) {
-          detail::append_shortest(out_, v.as_double());
+          std::string text;
+          detail::append_shortest(text, v.as_double());
+          put(text);
         } else {
-          out_ += "null";
+          put("null");
         }
         break;
-      case Kind::String: write_string(out_, v.as_string()); break;
+      case Kind::String: string(v.as_string()); break;
       case Kind::Array: array(v.as_array(), depth); break;
       case Kind::Object: object(v.as_object(), depth); break;
     }
   }
 
+  // A string in quotes; each byte takes at most six.
+  void string(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    char* p = room(text.size() * 6 + 2);
+    *p++ = '"';
+    for (char ch : text) {
+      char esc = escape_table[static_cast<unsigned char>(ch)];
+      if (esc == 0) {
+        *p++ = ch;
+      } else if (esc == 'u') {
+        auto c = static_cast<unsigned char>(ch);
+        p[0] = '\\';
+        p[1] = 'u';
+        p[2] = '0';
+        p[3] = '0';
+        p[4] = hex[c >> 4];
+        p[5] = hex[c & 0xf];
+        p += 6;
+      } else {
+        p[0] = '\\';
+        p[1] = esc;
+        p += 2;
+      }
+    }
+    *p++ = '"';
+    used_ = static_cast<std::size_t>(p - out_.data());
+  }
+
  private:
+  // A pointer to at least `n` writable bytes at the end of what is written.
+  char* room(std::size_t n) {
+    if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n + 128));
+    return out_.data() + used_;
+  }
+
+  void put(std::string_view text) {
+    char* p = room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+
   template <class T>
   void integer(T n) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, n);
-    out_.append(buf, res.ptr);
+    char* p = room(24);
+    used_ = static_cast<std::size_t>(std::to_chars(p, p + 24, n).ptr - out_.data());
   }
 
   void line(std::size_t depth) {
-    out_ += '\n';
-    for (std::size_t i = 0; i < depth; ++i) out_ += unit_;
+    std::size_t width = depth * unit_width_;
+    char* p = room(width + 1);
+    *p = '\n';
+    std::memset(p + 1, unit_, width);
+    used_ += width + 1;
   }
 
   void array(const Array& a, std::size_t depth) {
     if (a.empty()) {
-      out_ += "[]";
+      put("[]");
       return;
     }
-    out_ += '[';
+    put('[');
     bool first = true;
     for (const Value& e : a) {
-      if (!first) out_ += ',';
+      if (!first) put(',');
       first = false;
       line(depth + 1);
       value(e, depth + 1);
     }
     line(depth);
-    out_ += ']';
+    put(']');
   }
 
   void object(const Object& o, std::size_t depth) {
     if (o.empty()) {
-      out_ += "{}";
+      put("{}");
       return;
     }
-    out_ += '{';
+    put('{');
     bool first = true;
     for (const Member& m : o) {
-      if (!first) out_ += ',';
+      if (!first) put(',');
       first = false;
       line(depth + 1);
-      write_string(out_, m.key);
-      out_ += ": ";
+      string(m.key);
+      put(": ");
       value(m.value, depth + 1);
     }
     line(depth);
-    out_ += '}';
+    put('}');
   }
 
   std::string& out_;
-  std::string_view unit_;
+  std::size_t used_;
+  char unit_;
+  std::size_t unit_width_;
 };
 
 }  // namespace
 
-void write_string(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char esc = escape_table[static_cast<unsigned char>(text[i])];
-    if (esc == 0) continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    out += '\\';
-    if (esc == 'u') {
-      auto c = static_cast<unsigned char>(text[i]);
-      out += "u00";
-      out += hex[c >> 4];
-      out += hex[c & 0xf];
-    } else {
-      out += esc;
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
-}
+void write_string(std::string& out, std::string_view text) { Writer(out, Indent::TwoSpaces).string(text); }
 
 void write_to(std::string& out, const Value& value, Indent indent) {
   Writer(out, indent).value(value, 0);

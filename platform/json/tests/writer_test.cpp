@@ -121,3 +121,33 @@ TEST(Writer, ObjectEditsKeepPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Value, CopiesMovesAndAssignmentFromInside) {
+  Value v = read(R"({"a":[1,{"b":"a long string that does not fit inline"}],"c":2.5})");
+  Value copy = v;
+  EXPECT_EQ(copy, v);
+  copy.as_object().find("a")->as_array()[0] = Value("changed");
+  EXPECT_NE(copy, v);  // a deep copy
+
+  Value moved = std::move(copy);
+  EXPECT_EQ(moved.as_object().find("a")->as_array()[0], Value("changed"));
+
+  // Assigning a part of a value to the value itself, by copy and by move.
+  Value inner = v;
+  inner = inner.as_object().find("a")->as_array()[1];
+  EXPECT_EQ(inner, read(R"({"b":"a long string that does not fit inline"})"));
+  inner = std::move(inner.as_object().at(0).value);
+  EXPECT_EQ(inner, Value("a long string that does not fit inline"));
+  inner = inner;  // self-assignment keeps the value
+  EXPECT_EQ(inner, Value("a long string that does not fit inline"));
+
+  EXPECT_NE(Value(1), Value(1.0));
+  EXPECT_NE(Value(1), Value(-1));
+  EXPECT_EQ(Value(-1).kind(), json::Kind::Signed);
+  EXPECT_EQ(Value(std::int64_t{5}).kind(), json::Kind::Unsigned);
+  EXPECT_EQ(Value(nullptr), Value());
+}
+
+}  // namespace

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
+#include <new>
 #include <vector>
 
 #include "base/result.hpp"
@@ -36,6 +36,8 @@ class Object {
   using const_iterator = std::vector<Member>::const_iterator;
 
   Object() = default;
+  // An object of these members, in this order; the keys are taken to be distinct.
+  explicit Object(std::vector<Member> members);
 
   std::size_t size() const;
   bool empty() const;
@@ -100,45 +102,68 @@ class Value {
   Value(Array a);
   Value(Object o);
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
-  bool is_null() const { return kind() == Kind::Null; }
-  bool is_bool() const { return kind() == Kind::Bool; }
-  bool is_unsigned() const { return kind() == Kind::Unsigned; }
-  bool is_signed() const { return kind() == Kind::Signed; }
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  bool is_bool() const { return kind_ == Kind::Bool; }
+  bool is_unsigned() const { return kind_ == Kind::Unsigned; }
+  bool is_signed() const { return kind_ == Kind::Signed; }
   bool is_integer() const { return is_unsigned() || is_signed(); }
-  bool is_double() const { return kind() == Kind::Double; }
+  bool is_double() const { return kind_ == Kind::Double; }
   bool is_number() const { return is_integer() || is_double(); }
-  bool is_string() const { return kind() == Kind::String; }
-  bool is_array() const { return kind() == Kind::Array; }
-  bool is_object() const { return kind() == Kind::Object; }
+  bool is_string() const { return kind_ == Kind::String; }
+  bool is_array() const { return kind_ == Kind::Array; }
+  bool is_object() const { return kind_ == Kind::Object; }
 
-  bool as_bool() const { return std::get<bool>(data_); }
-  std::uint64_t as_unsigned() const { return std::get<std::uint64_t>(data_); }
-  std::int64_t as_signed() const { return std::get<std::int64_t>(data_); }
-  double as_double() const { return std::get<double>(data_); }
-  const std::string& as_string() const { return std::get<std::string>(data_); }
-  std::string& as_string() { return std::get<std::string>(data_); }
-  const Array& as_array() const { return std::get<Array>(data_); }
-  Array& as_array() { return std::get<Array>(data_); }
-  const Object& as_object() const { return std::get<Object>(data_); }
-  Object& as_object() { return std::get<Object>(data_); }
+  // A wrong kind aborts the program: it is a fault of the caller, never of the input.
+  bool as_bool() const { expect(Kind::Bool); return bool_; }
+  std::uint64_t as_unsigned() const { expect(Kind::Unsigned); return unsigned_; }
+  std::int64_t as_signed() const { expect(Kind::Signed); return signed_; }
+  double as_double() const { expect(Kind::Double); return double_; }
+  const std::string& as_string() const { expect(Kind::String); return string_; }
+  std::string& as_string() { expect(Kind::String); return string_; }
+  const Array& as_array() const { expect(Kind::Array); return array_; }
+  Array& as_array() { expect(Kind::Array); return array_; }
+  const Object& as_object() const { expect(Kind::Object); return object_; }
+  Object& as_object() { expect(Kind::Object); return object_; }
 
-  const std::string* if_string() const { return std::get_if<std::string>(&data_); }
-  const Array* if_array() const { return std::get_if<Array>(&data_); }
-  Array* if_array() { return std::get_if<Array>(&data_); }
-  const Object* if_object() const { return std::get_if<Object>(&data_); }
-  Object* if_object() { return std::get_if<Object>(&data_); }
+  const std::string* if_string() const { return is_string() ? &string_ : nullptr; }
+  const Array* if_array() const { return is_array() ? &array_ : nullptr; }
+  Array* if_array() { return is_array() ? &array_ : nullptr; }
+  const Object* if_object() const { return is_object() ? &object_ : nullptr; }
+  Object* if_object() { return is_object() ? &object_ : nullptr; }
 
   // Same kind and equal content (an `Unsigned` 1 and a `Double` 1.0 differ; objects compare in order).
-  bool operator==(const Value& other) const { return data_ == other.data_; }
+  bool operator==(const Value& other) const;
 
  private:
   void set_signed(std::int64_t n);
   void set_unsigned(std::uint64_t n);
+  void expect(Kind k) const {
+    if (kind_ != k) [[unlikely]] wrong_kind();
+  }
+  [[noreturn]] static void wrong_kind();
+  void destroy() noexcept;
+  void take(Value&& other) noexcept;  // into a destroyed (or fresh) value
+  void copy(const Value& other);
 
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
-               Object>
-      data_;
+  // A tagged union rather than std::variant: reading builds and drops millions of values, and
+  // the switch below is cheaper than the variant's visitation.
+  Kind kind_ = Kind::Null;
+  union {
+    bool bool_;
+    std::uint64_t unsigned_;
+    std::int64_t signed_;
+    double double_;
+    std::string string_;
+    Array array_;
+    Object object_;
+  };
 };
 
 // One member of an object.
@@ -149,17 +174,84 @@ struct Member {
 };
 
 // Defined here, where Member is complete.
-inline Value::Value() noexcept = default;
-inline Value::Value(std::nullptr_t) noexcept {}
-inline Value::Value(bool b) : data_(b) {}
-inline Value::Value(double d) : data_(d) {}
-inline Value::Value(std::string s) : data_(std::move(s)) {}
-inline Value::Value(std::string_view s) : data_(std::string(s)) {}
-inline Value::Value(const char* s) : data_(std::string(s)) {}
-inline Value::Value(Array a) : data_(std::move(a)) {}
-inline Value::Value(Object o) : data_(std::move(o)) {}
-inline void Value::set_signed(std::int64_t n) { data_ = n; }
-inline void Value::set_unsigned(std::uint64_t n) { data_ = n; }
+inline Value::Value() noexcept : unsigned_(0) {}
+inline Value::Value(std::nullptr_t) noexcept : unsigned_(0) {}
+inline Value::Value(bool b) : kind_(Kind::Bool), bool_(b) {}
+inline Value::Value(double d) : kind_(Kind::Double), double_(d) {}
+inline Value::Value(std::string s) : kind_(Kind::String), string_(std::move(s)) {}
+inline Value::Value(std::string_view s) : kind_(Kind::String), string_(s) {}
+inline Value::Value(const char* s) : kind_(Kind::String), string_(s) {}
+inline Value::Value(Array a) : kind_(Kind::Array), array_(std::move(a)) {}
+inline Value::Value(Object o) : kind_(Kind::Object), object_(std::move(o)) {}
+inline void Value::set_signed(std::int64_t n) {
+  kind_ = Kind::Signed;
+  signed_ = n;
+}
+inline void Value::set_unsigned(std::uint64_t n) {
+  kind_ = Kind::Unsigned;
+  unsigned_ = n;
+}
+inline void Value::destroy() noexcept {
+  switch (kind_) {
+    case Kind::String: string_.~basic_string(); break;
+    case Kind::Array: array_.~vector(); break;
+    case Kind::Object: object_.~Object(); break;
+    default: break;
+  }
+  kind_ = Kind::Null;
+}
+inline void Value::take(Value&& other) noexcept {
+  switch (other.kind_) {
+    case Kind::String: new (&string_) std::string(std::move(other.string_)); break;
+    case Kind::Array: new (&array_) Array(std::move(other.array_)); break;
+    case Kind::Object: new (&object_) Object(std::move(other.object_)); break;
+    default: unsigned_ = other.unsigned_; break;  // the scalars share these 8 bytes
+  }
+  kind_ = other.kind_;
+}
+inline void Value::copy(const Value& other) {
+  switch (other.kind_) {
+    case Kind::String: new (&string_) std::string(other.string_); break;
+    case Kind::Array: new (&array_) Array(other.array_); break;
+    case Kind::Object: new (&object_) Object(other.object_); break;
+    default: unsigned_ = other.unsigned_; break;
+  }
+  kind_ = other.kind_;
+}
+inline Value::Value(const Value& other) : unsigned_(0) { copy(other); }
+inline Value::Value(Value&& other) noexcept : unsigned_(0) { take(std::move(other)); }
+inline Value& Value::operator=(const Value& other) {
+  if (this != &other) {
+    Value tmp(other);  // copy first: `other` may live inside this value
+    destroy();
+    take(std::move(tmp));
+  }
+  return *this;
+}
+inline Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    Value tmp(std::move(other));  // `other` may live inside this value
+    destroy();
+    take(std::move(tmp));
+  }
+  return *this;
+}
+inline Value::~Value() { destroy(); }
+inline bool Value::operator==(const Value& other) const {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case Kind::Null: return true;
+    case Kind::Bool: return bool_ == other.bool_;
+    case Kind::Unsigned: return unsigned_ == other.unsigned_;
+    case Kind::Signed: return signed_ == other.signed_;
+    case Kind::Double: return double_ == other.double_;
+    case Kind::String: return string_ == other.string_;
+    case Kind::Array: return array_ == other.array_;
+    case Kind::Object: return object_ == other.object_;
+  }
+  return false;
+}
+inline Object::Object(std::vector<Member> members) : members_(std::move(members)) {}
 inline std::size_t Object::size() const { return members_.size(); }
 inline bool Object::empty() const { return members_.empty(); }
 inline void Object::clear() { members_.clear(); }
