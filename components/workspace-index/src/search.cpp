@@ -9,8 +9,19 @@
 #include "workspace-index/search.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <system_error>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "advpl-syntax/encoding.hpp"
 #include "files/files.hpp"
@@ -157,6 +168,92 @@ SearchMatch measure(std::string_view text, const regex::Match& m, LineState& st)
   return out;
 }
 
+// The UTF-8 form of every byte read as Windows-1252, taken from decode_source itself (a lone
+// byte above 0x7F is never well-formed UTF-8, so it decodes through that table).
+struct Windows1252Table {
+  std::array<std::array<char, 3>, 128> utf8{};
+  std::array<unsigned char, 128> length{};
+  Windows1252Table() {
+    for (int b = 0x80; b < 0x100; ++b) {
+      std::string text = advpl_syntax::decode_source(std::string(1, static_cast<char>(b))).text;
+      auto& slot = utf8[static_cast<std::size_t>(b - 0x80)];
+      std::size_t n = std::min<std::size_t>(text.size(), slot.size());
+      std::memcpy(slot.data(), text.data(), n);
+      length[static_cast<std::size_t>(b - 0x80)] = static_cast<unsigned char>(n);
+    }
+  }
+};
+
+// decode_source's text, without its copy of text that is already UTF-8 and with a table for
+// Windows-1252, whose per-byte decoding dominates a search over such files.
+std::string decode_search_text(std::string bytes) {
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  if (bytes.starts_with(bom)) return advpl_syntax::decode_source(bytes).text;
+  if (unicode::is_well_formed_utf8(bytes)) return bytes;
+  static const Windows1252Table table;  // immutable once built; the build is thread-safe
+  std::string text(bytes.size() * 3, '\0');
+  char* out = text.data();
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      *out++ = c;
+      continue;
+    }
+    const std::size_t i = static_cast<std::size_t>(b - 0x80);
+    std::memcpy(out, table.utf8[i].data(), 3);
+    out += table.length[i];
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
+  return text;
+}
+
+// The bytes of a plain file no larger than 4 MiB; nothing for a symbolic link, a folder, any
+// other kind of entry, a larger file or a failed read. The entry itself is looked at, never
+// the target of a link.
+std::optional<std::string> read_plain_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::error_code ec;
+  auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || status.type() != std::filesystem::file_type::regular) return std::nullopt;
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > max_search_file_size) return std::nullopt;
+  auto bytes = files::read_file(path.string());
+  if (!bytes || bytes->size() > max_search_file_size) return std::nullopt;
+  return std::move(*bytes);
+#else
+  // One open that refuses links (and does not wait on a named pipe), then fstat of what was
+  // opened: no second path lookup, and no window between the look and the read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(st.st_size) > max_search_file_size) return std::nullopt;
+  // One byte more than the size seen, so that a file that grew meanwhile is noticed.
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == bytes.size()) {
+      if (got > max_search_file_size) return std::nullopt;
+      bytes.resize(got + 64 * 1024);
+    }
+  }
+  if (got > max_search_file_size) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+#endif
+}
+
 }  // namespace
 
 base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
@@ -174,21 +271,11 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
 }
 
 std::optional<std::string> read_search_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(path, ec);
-  if (ec) return std::nullopt;
-  // Links and folders are skipped; so is anything else that is not a plain file (a named
-  // pipe would block the read forever).
-  if (status.type() != std::filesystem::file_type::regular) return std::nullopt;
-  auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > max_search_file_size) return std::nullopt;
-  auto bytes = files::read_file(path.string());
+  auto bytes = read_plain_file(path);
   if (!bytes) return std::nullopt;
-  // The file may have grown between the look and the read.
-  if (bytes->size() > max_search_file_size) return std::nullopt;
-  auto decoded = advpl_syntax::decode_source(*bytes);
-  if (decoded.text.find('\0') != std::string::npos) return std::nullopt;
-  return std::move(decoded.text);
+  // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
+  if (std::memchr(bytes->data(), 0, bytes->size()) != nullptr) return std::nullopt;
+  return decode_search_text(std::move(*bytes));
 }
 
 std::vector<SearchMatch> search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit) {
@@ -225,7 +312,25 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
 
   SearchResults results;
   results.files_searched = kept.size();
-  auto found = par_map(kept, [&](const std::string* path) { return search_file(root, regex, limit, *path); });
+  // Files that the merge is bound to drop need no search. Each chunk of par_map's layout
+  // publishes the matches found so far in its files (it maps them in order); once the chunks
+  // up to a file's own hold more than `limit` matches before it, the merge has already cut a
+  // file before this one, set `truncated`, and will leave this one out.
+  // Mapped on the calling thread, the whole list is one chunk in order.
+  std::size_t chunk = par_map_chunk_size(kept.size(), par_map_thread_count(std::thread::hardware_concurrency()));
+  if (chunk == 0) chunk = std::max<std::size_t>(1, kept.size());
+  std::vector<std::atomic<std::size_t>> found_in_chunk((kept.size() + chunk - 1) / chunk);
+  const std::string* const* first = kept.data();
+  auto search_one = [&](const std::string* const& item) -> std::optional<FileMatches> {
+    const std::size_t own = static_cast<std::size_t>(&item - first) / chunk;
+    std::size_t before = 0;
+    for (std::size_t c = 0; c <= own; ++c) before += found_in_chunk[c].load(std::memory_order_relaxed);
+    if (before > limit) return std::nullopt;
+    auto file = search_file(root, regex, limit, *item);
+    if (file) found_in_chunk[own].fetch_add(file->matches.size(), std::memory_order_relaxed);
+    return file;
+  };
+  auto found = par_map(kept, search_one);
   for (auto& file : found) {
     if (!file) continue;
     if (results.total_matches >= limit) {

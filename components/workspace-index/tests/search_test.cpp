@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "advpl-syntax/encoding.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,6 +172,35 @@ TEST(Search, WorkspaceMergeAndLimit) {
   EXPECT_EQ(error.error(), "busca vazia");
 }
 
+TEST(Search, LimitReachedExactlyOnWorkerThreads) {
+  TempFolder dir;
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "x\n";
+  std::vector<std::string> files;
+  for (int i = 0; i < 150; ++i) {
+    files.push_back("f" + std::to_string(1000 + i) + ".prw");
+    dir.write(files.back(), i < 50 || i == 149 ? forty : "nada\n");
+  }
+  // 50 files fill the limit exactly; only the last file has matches after them.
+  auto cut = workspace_index::search_workspace(dir.path(), files, literal("x"), 2000);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->files.size(), 50u);
+  EXPECT_EQ(cut->total_matches, 2000u);
+  EXPECT_TRUE(cut->truncated);
+
+  dir.write(files.back(), "nada\n");
+  auto exact = workspace_index::search_workspace(dir.path(), files, literal("x"), 2000);
+  ASSERT_TRUE(exact.has_value());
+  EXPECT_EQ(exact->total_matches, 2000u);
+  EXPECT_FALSE(exact->truncated);
+
+  auto wide = workspace_index::search_workspace(dir.path(), files, literal("x"), 1990);
+  ASSERT_TRUE(wide.has_value());
+  EXPECT_EQ(wide->files.size(), 50u);
+  EXPECT_EQ(wide->files.back().matches.size(), 30u);
+  EXPECT_TRUE(wide->truncated);
+}
+
 TEST(Search, SkippedFilesStillCount) {
   TempFolder dir;
   dir.write("ok.prw", "alvo\n");
@@ -188,6 +219,20 @@ TEST(Search, SkippedFilesStillCount) {
 
   EXPECT_FALSE(workspace_index::read_search_file(dir.path() / "link.prw"));
   EXPECT_EQ(workspace_index::read_search_file(dir.path() / "ok.prw").value_or("<none>"), "alvo\n");
+}
+
+TEST(Search, FilesAreDecodedAsSourcesAre) {
+  TempFolder dir;
+  std::string every_high_byte = "x := 'a";
+  for (int b = 0x80; b < 0x100; ++b) every_high_byte += static_cast<char>(b);
+  const std::string samples[] = {every_high_byte, "\xEF\xBB\xBF" "a\xC3\xA7\xC3\xA3o", "\xEF\xBB\xBF" "a\xE7", "a\xC3\xA7",
+                                 "", "\xC3"};
+  for (const auto& bytes : samples) {
+    SCOPED_TRACE(bytes);
+    dir.write("f.prw", bytes);
+    EXPECT_EQ(workspace_index::read_search_file(dir.path() / "f.prw").value_or("<none>"),
+              advpl_syntax::decode_source(bytes).text);
+  }
 }
 
 TEST(Search, GlobsNarrowTheFiles) {
