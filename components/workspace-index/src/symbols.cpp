@@ -228,12 +228,22 @@ std::vector<const Symbol*> sort_symbols(std::vector<const Symbol*> symbols) {
 }
 
 std::vector<const Symbol*> all_symbols(const WorkspaceIndex& index) {
+  // Sorting the entries by path and then each source's few symbols by line gives the order of
+  // sort_symbols over the whole list, at the cost of one path comparison per source instead
+  // of several per symbol.
+  std::vector<const std::pair<const std::string, IndexedFile>*> entries;
+  entries.reserve(index.files.size());
+  for (const auto& entry : index_iter(index)) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
   std::vector<const Symbol*> symbols;
   symbols.reserve(total_symbols(index));
-  for (const auto& [path, entry] : index_iter(index)) {
-    for (const auto& symbol : entry.symbols) symbols.push_back(&symbol);
+  for (const auto* entry : entries) {
+    const auto begin = symbols.size();
+    for (const auto& symbol : entry->second.symbols) symbols.push_back(&symbol);
+    std::stable_sort(symbols.begin() + static_cast<std::ptrdiff_t>(begin), symbols.end(),
+                     [](const Symbol* a, const Symbol* b) { return a->line < b->line; });
   }
-  return sort_symbols(std::move(symbols));
+  return symbols;
 }
 
 std::vector<std::string> symbol_search_keys(const std::vector<const Symbol*>& symbols) {

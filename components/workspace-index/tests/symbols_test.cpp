@@ -147,6 +147,32 @@ TEST(Symbols, LocationOrder) {
             "src/a.prw:90 s3\nsrc/a.prw:90 s4\nsrc/a.prw:100 s1\nsrc/a/b.prw:1 s2\nsrc/ab.prw:1 s0\n");
 }
 
+TEST(Symbols, IndexListingFollowsLocationOrder) {
+  WorkspaceIndex index;
+  auto add = [&](const std::string& path, std::vector<std::pair<std::uint32_t, std::string>> symbols) {
+    auto& entry = index.files[path];
+    for (auto& [line, name] : symbols) {
+      Symbol s;
+      s.path = path;
+      s.line = line;
+      s.name = name;
+      entry.symbols.push_back(s);
+    }
+  };
+  add("src/ab.prw", {{1, "ab"}});
+  add("src/a/b.prw", {{5, "b5"}, {2, "b2"}});
+  add("src/a.prw", {{100, "a100"}, {90, "x"}, {90, "y"}});
+  std::vector<const Symbol*> every;
+  for (const auto& [path, entry] : workspace_index::index_iter(index)) {
+    for (const auto& symbol : entry.symbols) every.push_back(&symbol);
+  }
+  const std::string want =
+      "src/a.prw:90 x\nsrc/a.prw:90 y\nsrc/a.prw:100 a100\nsrc/a/b.prw:2 b2\nsrc/a/b.prw:5 b5\nsrc/ab.prw:1 ab\n";
+  EXPECT_EQ(dump_refs(workspace_index::all_symbols(index)), want);
+  EXPECT_EQ(dump_refs(workspace_index::sort_symbols(every)), want);
+  EXPECT_EQ(dump_refs(workspace_index::query_symbols(index, "", 2)), "src/a.prw:90 x\nsrc/a.prw:90 y\n");
+}
+
 TEST(Symbols, RefreshCountsOnlyChanges) {
   TempFolder dir;
   dir.write("a.prw", "User Function Soma()\nReturn\n");
