@@ -15,17 +15,10 @@
 #include <system_error>
 #include <thread>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 #include "advpl-syntax/encoding.hpp"
-#include "files/files.hpp"
 #include "unicode/unicode.hpp"
+#include "read_internal.hpp"
 #include "workspace-index/glob.hpp"
 #include "workspace-index/par_map.hpp"
 
@@ -207,53 +200,6 @@ std::string decode_search_text(std::string bytes) {
   return text;
 }
 
-// The bytes of a plain file no larger than 4 MiB; nothing for a symbolic link, a folder, any
-// other kind of entry, a larger file or a failed read. The entry itself is looked at, never
-// the target of a link.
-std::optional<std::string> read_plain_file(const std::filesystem::path& path) {
-#ifdef _WIN32
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(path, ec);
-  if (ec || status.type() != std::filesystem::file_type::regular) return std::nullopt;
-  auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > max_search_file_size) return std::nullopt;
-  auto bytes = files::read_file(path.string());
-  if (!bytes || bytes->size() > max_search_file_size) return std::nullopt;
-  return std::move(*bytes);
-#else
-  // One open that refuses links (and does not wait on a named pipe), then fstat of what was
-  // opened: no second path lookup, and no window between the look and the read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(st.st_size) > max_search_file_size) return std::nullopt;
-  // One byte more than the size seen, so that a file that grew meanwhile is noticed.
-  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got == bytes.size()) {
-      if (got > max_search_file_size) return std::nullopt;
-      bytes.resize(got + 64 * 1024);
-    }
-  }
-  if (got > max_search_file_size) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
-#endif
-}
-
 }  // namespace
 
 base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
@@ -271,7 +217,7 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
 }
 
 std::optional<std::string> read_search_file(const std::filesystem::path& path) {
-  auto bytes = read_plain_file(path);
+  auto bytes = read_plain_file(path, max_search_file_size, Links::Skip);
   if (!bytes) return std::nullopt;
   // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
   if (std::memchr(bytes->data(), 0, bytes->size()) != nullptr) return std::nullopt;

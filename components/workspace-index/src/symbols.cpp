@@ -17,7 +17,7 @@
 #include "advpl-syntax/lexer.hpp"
 #include "advpl-syntax/statements.hpp"
 #include "doc-view/doc_kind.hpp"
-#include "files/files.hpp"
+#include "read_internal.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/fuzzy.hpp"
 #include "workspace-index/par_map.hpp"
@@ -153,10 +153,10 @@ std::optional<std::pair<std::string, IndexedFile>> index_file(const WorkspaceInd
   const auto full = index.root / path;
   auto stamp = file_stamp(full);
   if (!stamp || stamp->second > max_index_file_size) return std::make_pair(path, std::move(entry));
-  auto bytes = files::read_file(full.string());
+  // Only plain files are read (a link to a pipe or to /dev/zero would hang or never end), and
+  // never more than the limit, even if the file grew since the look.
+  auto bytes = read_plain_file(full, max_index_file_size, Links::Follow);
   if (!bytes) return std::nullopt;
-  // A file that grew past the limit between the look and the read is not analysed either.
-  if (bytes->size() > max_index_file_size) return std::make_pair(path, std::move(entry));
   auto decoded = advpl_syntax::decode_source(*bytes);
   entry.symbols = analyse_source(path, decoded.text, kind == doc_view::DocKind::Tlpp);
   return std::make_pair(path, std::move(entry));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,7 +210,8 @@ TEST(Search, SkippedFilesStillCount) {
   dir.write("zero.prw", std::string("alvo\0", 5));
   dir.write("pasta/x.prw", "alvo");
   fs::create_symlink(dir.path() / "ok.prw", dir.path() / "link.prw");
-  const std::vector<std::string> files = {"big.prw", "exact.prw", "link.prw", "missing.prw", "ok.prw", "pasta", "zero.prw"};
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.prw").c_str(), 0600), 0);
+  const std::vector<std::string> files = {"big.prw", "exact.prw", "link.prw", "missing.prw", "ok.prw", "pasta", "pipe.prw", "zero.prw"};
   auto results = workspace_index::search_workspace(dir.path(), files, literal("alvo"), 5000);
   ASSERT_TRUE(results.has_value());
   std::vector<std::string> found;

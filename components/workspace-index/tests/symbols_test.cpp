@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -221,6 +222,15 @@ TEST(Symbols, LinkedSourcesAreFollowed) {
   WorkspaceIndex index{dir.path(), {}};
   EXPECT_EQ(workspace_index::refresh_index(index, {"link.prw"}), 1u);
   EXPECT_EQ(workspace_index::total_symbols(index), 1u);
+}
+
+TEST(Symbols, DevicesAndPipesAreNeverRead) {
+  TempFolder dir;
+  fs::create_symlink("/dev/zero", dir.path() / "zero.prw");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.prw").c_str(), 0600), 0);
+  WorkspaceIndex index{dir.path(), {}};
+  EXPECT_EQ(workspace_index::refresh_index(index, {"pipe.prw", "zero.prw"}), 2u);
+  EXPECT_TRUE(index.files.empty());
 }
 
 TEST(Symbols, QueryRanksAcrossManyFiles) {
