@@ -96,10 +96,6 @@ void append_debug_string(std::string& out, std::string_view s) {
 
 }  // namespace
 
-namespace detail {
-void append_shortest(std::string& out, double d) { append_double(out, d); }
-}  // namespace detail
-
 std::string describe(const Value& value) {
   std::string out;
   switch (value.kind()) {

@@ -2,6 +2,7 @@
 // an escape are found through a table.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <charconv>
 #include <cmath>
@@ -9,10 +10,6 @@
 #include "json/json.hpp"
 
 namespace json {
-
-namespace detail {
-void append_shortest(std::string& out, double d);
-}
 
 namespace {
 
@@ -29,6 +26,55 @@ constexpr std::array<char, 256> escape_table = [] {
   t['\\'] = '\\';
   return t;
 }();
+
+// The exact number of bytes the writer gives for `v` at `depth` with an indent unit of `unit`
+// bytes, so that the output is allocated once: growing it by doubling would copy it and touch
+// twice the memory.
+std::size_t string_size(std::string_view text) {
+  std::size_t n = 2;
+  for (char ch : text) {
+    char esc = escape_table[static_cast<unsigned char>(ch)];
+    n += esc == 0 ? 1 : esc == 'u' ? 6 : 2;
+  }
+  return n;
+}
+
+std::size_t measure(const Value& v, std::size_t depth, std::size_t unit) {
+  char buf[40];
+  switch (v.kind()) {
+    case Kind::Null: return 4;
+    case Kind::Bool: return v.as_bool() ? 4 : 5;
+    case Kind::Unsigned:
+      return static_cast<std::size_t>(std::to_chars(buf, buf + 24, v.as_unsigned()).ptr - buf);
+    case Kind::Signed:
+      return static_cast<std::size_t>(std::to_chars(buf, buf + 24, v.as_signed()).ptr - buf);
+    case Kind::Double: {
+      if (!std::isfinite(v.as_double())) return 4;
+      char* end = std::to_chars(buf, buf + 38, v.as_double()).ptr;
+      bool marked = std::find_if(buf, end, [](char c) { return c == '.' || c == 'e'; }) != end;
+      return static_cast<std::size_t>(end - buf) + (marked ? 0 : 2);
+    }
+    case Kind::String: return string_size(v.as_string());
+    case Kind::Array: {
+      const Array& a = v.as_array();
+      if (a.empty()) return 2;
+      // "[", per element a line break, indentation and "," (none after the last), then the
+      // closing line.
+      std::size_t n = 2 + a.size() * (1 + (depth + 1) * unit) + (a.size() - 1) + 1 + depth * unit;
+      for (const Value& e : a) n += measure(e, depth + 1, unit);
+      return n;
+    }
+    case Kind::Object: {
+      const Object& o = v.as_object();
+      if (o.empty()) return 2;
+      std::size_t n = 2 + o.size() * (1 + (depth + 1) * unit + 2) + (o.size() - 1) + 1 + depth * unit;
+      // As an array, plus the key and ": " for each member.
+      for (const Member& m : o) n += string_size(m.key) + measure(m.value, depth + 1, unit);
+      return n;
+    }
+  }
+  return 0;
+}
 
 // Appends into `out` through a raw cursor: room is made once per piece (a whole string, a line
 // break with its indentation) instead of once per byte.
@@ -50,9 +96,7 @@ class Writer {
       case Kind::Double:
         // A double that is not finite cannot be written as JSON; the reader never makes one.
         if (std::isfinite(v.as_double())) {
-          std::string text;
-          detail::append_shortest(text, v.as_double());
-          put(text);
+          floating(v.as_double());
         } else {
           put("null");
         }
@@ -66,7 +110,8 @@ class Writer {
   // A string in quotes; each byte takes at most six.
   void string(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    char* p = room(text.size() * 6 + 2);
+    // Exact room, so that the last piece of a document fits the size that write() reserved.
+    char* p = room(string_size(text));
     *p++ = '"';
     for (char ch : text) {
       char esc = escape_table[static_cast<unsigned char>(ch)];
@@ -94,7 +139,11 @@ class Writer {
  private:
   // A pointer to at least `n` writable bytes at the end of what is written.
   char* room(std::size_t n) {
-    if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n + 128));
+    if (out_.size() - used_ < n) {
+      // Within the capacity first (write reserves the exact size), then by doubling.
+      std::size_t want = used_ + n;
+      out_.resize(want <= out_.capacity() ? out_.capacity() : std::max(out_.size() * 2, want + 128));
+    }
     return out_.data() + used_;
   }
 
@@ -111,8 +160,19 @@ class Writer {
 
   template <class T>
   void integer(T n) {
-    char* p = room(24);
-    used_ = static_cast<std::size_t>(std::to_chars(p, p + 24, n).ptr - out_.data());
+    char buf[24];
+    put(std::string_view(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf)));
+  }
+
+  // The shortest form, with ".0" when it would otherwise read back as an integer.
+  void floating(double d) {
+    char buf[40];
+    char* end = std::to_chars(buf, buf + 38, d).ptr;
+    if (std::find_if(buf, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
   }
 
   void line(std::size_t depth) {
@@ -175,8 +235,10 @@ void write_to(std::string& out, const Value& value, Indent indent) {
 
 std::string write(const Value& value, Indent indent) {
   std::string out;
-  out.reserve(128);
+  std::size_t size = measure(value, 0, indent == Indent::Tab ? 1 : 2);
+  out.reserve(std::max<std::size_t>(128, size));
   write_to(out, value, indent);
+  assert(out.size() == size);
   return out;
 }
 
