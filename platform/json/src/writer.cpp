@@ -76,7 +76,7 @@ std::size_t measure(const Value& v, std::size_t depth, std::size_t unit) {
   return 0;
 }
 
-// Appends into `out` through a raw cursor: room is made once per piece (a whole string, a line
+// Appends into `out` through a raw cursor: room is made once per item (a whole string, a line
 // break with its indentation) instead of once per byte.
 class Writer {
  public:
@@ -110,7 +110,7 @@ class Writer {
   // A string in quotes; each byte takes at most six.
   void string(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    // Exact room, so that the last piece of a document fits the size that write() reserved.
+    // Exact room, so that the last item of a document fits the size that write() reserved.
     char* p = room(string_size(text));
     *p++ = '"';
     for (char ch : text) {

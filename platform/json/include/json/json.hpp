@@ -8,12 +8,12 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <new>
 #include <vector>
 
 #include "base/result.hpp"
@@ -76,7 +76,7 @@ class Object {
 };
 
 // A JSON value: null, boolean, 64-bit integer (unsigned or signed), double, string, array or
-// ordered object. Accessors `as_xxx` require the matching kind (checked in debug builds);
+// ordered object. Accessors `as_xxx` require the matching kind (a wrong kind aborts);
 // `if_xxx` return null for another kind.
 class Value {
  public:
