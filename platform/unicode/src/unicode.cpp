@@ -173,12 +173,30 @@ std::size_t count_chars(std::string_view text) {
   return count;
 }
 
+namespace {
+
+// White_Space of the character at pos, and its length. A malformed byte stands alone and is
+// never white space: a stray 0x85 or 0xA0 is not NEL or NO-BREAK SPACE.
+struct Space {
+  bool white;
+  std::size_t length;
+};
+
+Space space_at(std::string_view text, std::size_t pos) {
+  auto b0 = static_cast<unsigned char>(text[pos]);
+  if (b0 < 0x80) return {b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D), 1};
+  Decoded d = decode_utf8(text, pos);
+  return {d.length > 1 && is_white_space(d.value), d.length};
+}
+
+}  // namespace
+
 std::string_view trim_start(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    Decoded d = decode_utf8(text, pos);
-    if (!is_white_space(d.value)) break;
-    pos += d.length;
+    Space s = space_at(text, pos);
+    if (!s.white) break;
+    pos += s.length;
   }
   return text.substr(pos);
 }
@@ -186,10 +204,11 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
+    // Back to the lead byte of the last character: at most three continuation bytes.
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    Decoded d = decode_utf8(text, start);
-    if (start + d.length != end || !is_white_space(d.value)) break;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    Space s = space_at(text, start);
+    if (start + s.length != end || !s.white) break;
     end = start;
   }
   return text.substr(0, end);

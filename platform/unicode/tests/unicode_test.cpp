@@ -134,6 +134,12 @@ TEST(Unicode, Trim) {
   // U+00E9 ends in a byte that is not a blank; U+200B is not White_Space.
   EXPECT_EQ(unicode::trim_end("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(unicode::trim("\xE2\x80\x8Bx\xE2\x80\x8B"), "\xE2\x80\x8Bx\xE2\x80\x8B");
+  // Stray bytes 0x85 and 0xA0 are not NEL and NO-BREAK SPACE; well-formed U+0085 is.
+  EXPECT_EQ(unicode::trim("\x85x\x85"), "\x85x\x85");
+  EXPECT_EQ(unicode::trim("\xA0x\xA0"), "\xA0x\xA0");
+  EXPECT_EQ(unicode::trim_end("x\xC3\x85"), "x\xC3\x85");
+  EXPECT_EQ(unicode::trim_end("x\x80\x80\x80\x80\xC2\x85"), "x\x80\x80\x80\x80");
+  EXPECT_EQ(unicode::trim("\xC2\x85x\xC2\x85"), "x");
 }
 
 // Checks the tables against the UCD files themselves, when the machine has them.

@@ -50,8 +50,8 @@ void append_utf8(std::string& out, char32_t c);
 // Number of characters (scalar values) in well-formed UTF-8 text.
 std::size_t count_chars(std::string_view text);
 
-// text without White_Space characters at both ends / at the start / at the end.
-// text must be well-formed UTF-8.
+// text without White_Space characters at both ends / at the start / at the end. Any text is
+// accepted: a byte that does not start a well-formed sequence is never white space.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
