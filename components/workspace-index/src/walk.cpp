@@ -106,14 +106,16 @@ std::vector<std::string> walk_folder_files(const std::filesystem::path& root, st
       const fs::directory_entry& entry = *it;
       std::string name = component_text(entry.path().filename());
       if (name.empty() || name[0] == '.') continue;
+      // The entry's own tests use the type the listing gave (no metadata query per entry,
+      // unlike symlink_status); only a file system that reports no type costs an lstat. Once a
+      // link is ruled out, is_directory cannot follow one.
       std::error_code type_ec;
-      // symlink_status reads the type the listing gave, so links are seen as links.
-      fs::file_type type = entry.symlink_status(type_ec).type();
+      if (entry.is_symlink(type_ec) || type_ec) continue;
+      const bool is_folder = entry.is_directory(type_ec);
       if (type_ec) continue;
-      if (type == fs::file_type::symlink) continue;
       std::string relative =
           pending.relative.empty() ? name : pending.relative + "/" + name;
-      if (type == fs::file_type::directory) {
+      if (is_folder) {
         if (std::find(skipped_folders.begin(), skipped_folders.end(), name) !=
             skipped_folders.end()) {
           continue;
