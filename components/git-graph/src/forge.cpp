@@ -4,7 +4,7 @@
 // addresses are plain templates per forge; nothing is encoded but GitLab's project slug.
 #include "git-graph/forge.hpp"
 
-#include "text_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace git_graph {
 namespace {
@@ -57,7 +57,7 @@ std::string_view forge_kind_name(ForgeKind kind) {
 }
 
 std::optional<ForgeRemote> parse_forge_remote(std::string_view url) {
-  std::string_view text = detail::trim(url);
+  std::string_view text = unicode::trim(url);
   if (text.empty()) return std::nullopt;
 
   std::string_view host;

@@ -8,6 +8,7 @@
 #include "process/process.hpp"
 #include "git_internal.hpp"
 #include "text_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace git_graph {
 
@@ -67,7 +68,7 @@ GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const
   if (!output) return base::fail(GitError::io_error(output.error()));
   if (output->exit_code == 0) return lossy_utf8(std::move(output->out));
 
-  std::string message(trim(lossy_utf8(std::move(output->err))));
+  std::string message(unicode::trim(lossy_utf8(std::move(output->err))));
   if (message.find("not a git repository") != std::string::npos)
     return base::fail(GitError::not_a_repository(repo));
   return base::fail(GitError::failed(static_cast<std::int32_t>(output->exit_code), std::move(message)));
@@ -78,7 +79,7 @@ GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const
 GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path) {
   auto output = run_git(path, {"rev-parse", "--show-toplevel"});
   if (!output) return base::fail(std::move(output).error());
-  std::string_view root = detail::trim(*output);
+  std::string_view root = unicode::trim(*output);
   if (root.empty()) return base::fail(GitError::not_a_repository(path));
   return std::filesystem::path(std::string(root));
 }
@@ -86,7 +87,7 @@ GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path)
 std::optional<std::string> remote_origin_url(const std::filesystem::path& repo) {
   auto output = run_git(repo, {"remote", "get-url", "origin"});
   if (!output) return std::nullopt;
-  std::string_view url = detail::trim(*output);
+  std::string_view url = unicode::trim(*output);
   if (url.empty()) return std::nullopt;
   return std::string(url);
 }
@@ -94,14 +95,14 @@ std::optional<std::string> remote_origin_url(const std::filesystem::path& repo) 
 GitResult<std::string> current_branch(const std::filesystem::path& repo) {
   auto output = run_git(repo, {"rev-parse", "--abbrev-ref", "HEAD"});
   if (!output) return base::fail(std::move(output).error());
-  return std::string(detail::trim(*output));
+  return std::string(unicode::trim(*output));
 }
 
 std::string default_branch(const std::filesystem::path& repo) {
   constexpr std::string_view prefix = "refs/remotes/origin/";
   auto output = run_git(repo, {"symbolic-ref", "--quiet", "refs/remotes/origin/HEAD"});
   if (output) {
-    std::string_view ref = detail::trim(*output);
+    std::string_view ref = unicode::trim(*output);
     if (ref.size() > prefix.size() && ref.substr(0, prefix.size()) == prefix)
       return std::string(ref.substr(prefix.size()));
   }
@@ -126,7 +127,7 @@ GitResult<std::vector<std::string>> local_branches(const std::filesystem::path& 
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     // A CR before the LF is white space, so trimming removes it with the rest.
-    std::string_view line = detail::trim(text.substr(start, end - start));
+    std::string_view line = unicode::trim(text.substr(start, end - start));
     if (!line.empty()) branches.emplace_back(line);
     start = end + 1;
   }

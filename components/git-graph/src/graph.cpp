@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "git_internal.hpp"
-#include "text_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace git_graph {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 constexpr char unit_separator = '\x1f';
 
 std::int64_t parse_time(std::string_view field) {
-  std::string_view text = detail::trim(field);
+  std::string_view text = unicode::trim(field);
   std::string_view digits = text;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
   if (digits.empty()) return 0;
@@ -31,16 +31,26 @@ std::int64_t parse_time(std::string_view field) {
   return value;
 }
 
+// Byte length of the White_Space character at `pos`, 0 when there is none. Parent fields are
+// ASCII hashes and blanks, so the ASCII test comes first.
+std::size_t white_space_at(std::string_view text, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
+  unicode::Decoded d = unicode::decode_utf8(text, pos);
+  // A stray byte decodes as itself with length 1; only a whole character can be a blank.
+  return d.length > 1 && unicode::is_white_space(d.value) ? d.length : 0;
+}
+
 std::vector<std::string> parse_parents(std::string_view field) {
   std::vector<std::string> parents;
   std::size_t pos = 0;
   while (pos < field.size()) {
-    if (std::size_t blank = detail::white_space_at(field, pos)) {
+    if (std::size_t blank = white_space_at(field, pos)) {
       pos += blank;
       continue;
     }
     std::size_t end = pos;
-    while (end < field.size() && detail::white_space_at(field, end) == 0) ++end;
+    while (end < field.size() && white_space_at(field, end) == 0) ++end;
     parents.emplace_back(field.substr(pos, end - pos));
     pos = end;
   }
@@ -48,7 +58,7 @@ std::vector<std::string> parse_parents(std::string_view field) {
 }
 
 std::vector<std::string> parse_refs(std::string_view field) {
-  std::string_view text = detail::trim(field);
+  std::string_view text = unicode::trim(field);
   while (!text.empty() && text.front() == '(') text.remove_prefix(1);
   while (!text.empty() && text.back() == ')') text.remove_suffix(1);
   std::vector<std::string> refs;
@@ -57,7 +67,7 @@ std::vector<std::string> parse_refs(std::string_view field) {
   while (start <= text.size()) {
     std::size_t end = text.find(',', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view name = detail::trim(text.substr(start, end - start));
+    std::string_view name = unicode::trim(text.substr(start, end - start));
     while (name.substr(0, head_arrow.size()) == head_arrow) name.remove_prefix(head_arrow.size());
     if (!name.empty()) refs.emplace_back(name);
     start = end + 1;
@@ -90,7 +100,7 @@ std::vector<Commit> parse_log_output(std::string_view text) {
       --end;
     }
     std::string_view line = text.substr(start, end - start);
-    if (!detail::trim(line).empty()) commits.push_back(parse_log_record(line));
+    if (!unicode::trim(line).empty()) commits.push_back(parse_log_record(line));
     start = next;
   }
   return commits;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "text_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace git_graph::detail {
 namespace {
@@ -28,7 +29,9 @@ TEST(LossyUtf8Test, ReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+// The trim every query and parser of the git tools applies to git's output.
 TEST(TrimTest, RemovesUnicodeWhiteSpaceAtBothEnds) {
+  using unicode::trim;
   EXPECT_EQ(trim(" \t\r\n\v\f a b \n"), "a b");
   EXPECT_EQ(trim("\xC2\xA0x\xE3\x80\x80"), "x");                       // NBSP, ideographic space
   EXPECT_EQ(trim("\xE2\x80\x8Ax\xE2\x80\xA8\xC2\x85"), "x");            // hair space, LS, NEL
