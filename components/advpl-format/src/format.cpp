@@ -41,33 +41,8 @@ bool is_word_char(char32_t c) {
   return c != malformed && (unicode::is_alphabetic(c) || unicode::is_numeric(c));
 }
 
-std::string_view trim_start(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    Char c = char_at(text, i);
-    if (!is_space(c.value)) break;
-    i += c.length;
-  }
-  return text.substr(i);
-}
-
-std::string_view trim_end(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    auto last = static_cast<unsigned char>(text[end - 1]);
-    if (last < 0x80) {
-      if (!is_space(last)) break;
-      --end;
-      continue;
-    }
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    Char c = char_at(text, start);
-    if (start + c.length != end || !is_space(c.value)) break;
-    end = start;
-  }
-  return text.substr(0, end);
-}
+using unicode::trim_end;
+using unicode::trim_start;
 
 // Classes of the ASCII characters, so that the common case needs one table look-up.
 constexpr std::uint8_t ascii_space = 1;

@@ -11,12 +11,13 @@
 #include "doc-view/xml.hpp"
 #include "json/json.hpp"
 #include "text_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace doc_view {
 namespace {
 
-using detail::trim_end;
-using detail::trim_start;
+using unicode::trim_end;
+using unicode::trim_start;
 
 // The lines of an LF-only text; a final LF yields a last empty line.
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -1,5 +1,5 @@
 // Line endings, the final line break and the byte-order mark, shared by every formatter,
-// and the tolerant UTF-8 character helpers of this component.
+// and the tolerant character helper of this component.
 #include "doc-view/text.hpp"
 
 #include <cstring>
@@ -77,53 +77,13 @@ namespace detail {
 
 CharInfo char_at(std::string_view text, std::size_t pos) {
   auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return {1, is_ascii_space(byte)};
+  if (byte < 0x80) return {1, unicode::is_white_space(byte)};
   unicode::Decoded d = unicode::decode_utf8(text, pos);
   // A malformed byte comes back alone with its own value; it must not pass for U+0085 or
   // U+00A0, which are White_Space.
   if (d.length == 1) return {1, false};
   return {d.length, unicode::is_white_space(d.value)};
 }
-
-bool has_non_space(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    CharInfo c = char_at(text, i);
-    if (!c.white_space) return true;
-    i += c.length;
-  }
-  return false;
-}
-
-std::string_view trim_start(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    CharInfo c = char_at(text, i);
-    if (!c.white_space) break;
-    i += c.length;
-  }
-  return text.substr(i);
-}
-
-std::string_view trim_end(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    auto last = static_cast<unsigned char>(text[end - 1]);
-    if (last < 0x80) {
-      if (!is_ascii_space(last)) break;
-      --end;
-      continue;
-    }
-    // Step back to the lead byte of the last character (at most four bytes).
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    CharInfo c = char_at(text, start);
-    if (start + c.length != end || !c.white_space) break;
-    end = start;
-  }
-  return text.substr(0, end);
-}
-
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::string to_lf(std::string_view text) {
   std::string out = normalize_crlf(text);

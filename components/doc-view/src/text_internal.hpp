@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "doc-view/text.hpp"
+#include "unicode/unicode.hpp"
 
 namespace doc_view::detail {
 
@@ -19,16 +20,8 @@ struct CharInfo {
 };
 CharInfo char_at(std::string_view text, std::size_t pos);
 
-// True for an ASCII White_Space byte (TAB, LF, VT, FF, CR, blank).
-constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
 // True when the text holds a character that is not White_Space.
-bool has_non_space(std::string_view text);
-
-// The text without White_Space at both ends / at the start / at the end.
-std::string_view trim(std::string_view text);
-std::string_view trim_start(std::string_view text);
-std::string_view trim_end(std::string_view text);
+inline bool has_non_space(std::string_view text) { return !unicode::trim_start(text).empty(); }
 
 // Every CR LF and every remaining lone CR turned into LF.
 std::string to_lf(std::string_view text);

@@ -8,12 +8,13 @@
 
 #include "doc-view/text.hpp"
 #include "text_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace doc_view {
 namespace {
 
 using detail::char_at;
-using detail::trim;
+using unicode::trim;
 
 // Position of the first `end_char` outside a run quoted with '"' or '\'', from `from`.
 std::size_t find_outside_quotes(std::string_view text, std::size_t from, char end_char) {
@@ -124,7 +125,7 @@ base::Result<std::vector<XmlNode>> parse_xml(std::string_view text) {
       if (end == std::string_view::npos) return base::fail(fault("tag de abertura sem >"));
       length = end + 1;
       std::string_view inside = rest.substr(1, end - 1);
-      std::string_view without_end = detail::trim_end(inside);
+      std::string_view without_end = unicode::trim_end(inside);
       bool self_closing = without_end.ends_with('/');
       if (self_closing) inside = without_end.substr(0, without_end.size() - 1);
       std::string_view tag_text = trim(inside);
