@@ -1,10 +1,12 @@
-// Helpers shared by the component's sources: text trimming and quoting, document writing.
+// Helpers shared by the component's sources: text trimming, reading and writing the documents.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "json/json.hpp"
 #include "tds/error.hpp"
 
 namespace tds {
@@ -12,8 +14,23 @@ namespace tds {
 // The text without Unicode White_Space at both ends (ASCII blanks only when it is not UTF-8).
 std::string_view trim_text(std::string_view text);
 
-// The text between double quotes with '"', '\' and control characters escaped.
-std::string debug_quoted(std::string_view text);
+// The file at `path` read as JSON with comments: none when its metadata cannot be read (the
+// caller's default document stands for it); Io when it cannot be read or is not UTF-8; Parse
+// with the path when it is not JSON.
+base::Result<std::optional<json::Document>, TdsError> read_config_document(const std::string& path);
+
+// Loads a configuration file: `fallback()` when it is missing, else `read` of its document,
+// a typed-reading fault becoming Parse with the path.
+template <class T>
+base::Result<T, TdsError> load_config_file(const std::string& path, T (*fallback)(),
+                                           base::Result<T, json::Error> (*read)(const json::Node&)) {
+  auto document = read_config_document(path);
+  if (!document) return base::fail(std::move(document).error());
+  if (!*document) return fallback();
+  auto record = read((*document)->root());
+  if (!record) return base::fail(TdsError::parse(path, record.error().text()));
+  return std::move(*record);
+}
 
 // Creates the missing parent folders of `path`, then replaces the file with `text` through a
 // temporary file; the old file stays whole when anything fails. Fails with Io.

@@ -9,9 +9,6 @@
 #include <utility>
 
 #include "common_internal.hpp"
-#include "files/files.hpp"
-#include "tds/jsonc.hpp"
-#include "unicode/unicode.hpp"
 
 namespace tds {
 namespace {
@@ -183,19 +180,7 @@ std::string launch_json_path(std::string_view workspace) {
 }
 
 base::Result<LaunchFile, TdsError> load_launch_file(const std::string& path) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return default_launch_file();
-  auto bytes = files::read_file(path);
-  if (!bytes) return base::fail(TdsError::io(bytes.error().code));
-  if (!unicode::is_well_formed_utf8(*bytes)) {
-    return base::fail(TdsError::io("stream did not contain valid UTF-8"));
-  }
-  auto document = json::Document::parse(strip_jsonc(*bytes));
-  if (!document) return base::fail(TdsError::parse(path, document.error().text()));
-  auto file = read_launch_file(document->root());
-  if (!file) return base::fail(TdsError::parse(path, file.error().text()));
-  return std::move(*file);
+  return load_config_file(path, &default_launch_file, &read_launch_file);
 }
 
 base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std::string& path) {

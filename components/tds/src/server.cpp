@@ -8,10 +8,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "files/files.hpp"
-#include "tds/jsonc.hpp"
 #include "common_internal.hpp"
-#include "unicode/unicode.hpp"
 
 namespace tds {
 namespace {
@@ -179,20 +176,9 @@ void migrate_legacy_tokens(ServersFile& file) {
 }
 
 base::Result<ServersFile, TdsError> load_servers_file(const std::string& path) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return default_servers_file();
-  auto bytes = files::read_file(path);
-  if (!bytes) return base::fail(TdsError::io(bytes.error().code));
-  if (!unicode::is_well_formed_utf8(*bytes)) {
-    return base::fail(TdsError::io("stream did not contain valid UTF-8"));
-  }
-  auto document = json::Document::parse(strip_jsonc(*bytes));
-  if (!document) return base::fail(TdsError::parse(path, document.error().text()));
-  auto file = read_servers_file(document->root());
-  if (!file) return base::fail(TdsError::parse(path, file.error().text()));
-  migrate_legacy_tokens(*file);
-  return std::move(*file);
+  auto file = load_config_file(path, &default_servers_file, &read_servers_file);
+  if (file) migrate_legacy_tokens(*file);
+  return file;
 }
 
 json::Value server_entry_to_json(const ServerEntry& entry) {

@@ -2,7 +2,6 @@
 // the TDS debug configurations of a workspace's launch.json (debug list, debug add). Each
 // sub-command checks its arguments before any file is read, loads the file, applies one
 // operation and saves the file only when that operation changed it.
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,55 +34,6 @@ std::string replace_braces(std::string_view templ, std::string_view value) {
   size_t at = text.find("{}");
   text.replace(at, 2, value);
   return text;
-}
-
-// The text as a debug literal: quoted, with quotes, backslashes, the usual control escapes
-// and \u{...} for characters that do not print.
-std::string debug_form(std::string_view text) {
-  auto hex = [](std::uint32_t value) {
-    char buffer[16];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
-    return std::string(buffer, end);
-  };
-  auto printable = [](char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-    // Format and separator characters that would be invisible or move the cursor.
-    if (c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
-        (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
-        (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE000 && c <= 0xF8FF))
-      return false;
-    return true;
-  };
-  const bool well_formed = unicode::is_well_formed_utf8(text);
-  std::string out = "\"";
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!well_formed && static_cast<unsigned char>(text[i]) >= 0x80) {
-      // A byte that is not part of a character of the text.
-      out += "\\x{" + hex(static_cast<unsigned char>(text[i])) + "}";
-      ++i;
-      continue;
-    }
-    unicode::Decoded d = unicode::decode_utf8(text, i);
-    char32_t c = d.value;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (printable(c)) {
-          out.append(text.substr(i, d.length));
-        } else {
-          out += "\\u{" + hex(static_cast<std::uint32_t>(c)) + "}";
-        }
-    }
-    i += d.length;
-  }
-  out += '"';
-  return out;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -300,7 +250,7 @@ base::Status run_tds_command(const Args& args) {
   if (word == "select") return run_by_name(args, "uso: tds select <nome> [--file arq]");
   if (word == "connect") return run_by_name(args, "uso: tds connect <nome> [--file arq]");
   if (word == "debug") return run_debug(args);
-  return base::fail(replace_braces(TDS_USAGE, "Some(" + debug_form(word) + ")"));
+  return base::fail(replace_braces(TDS_USAGE, "Some(" + tds::debug_quoted(word) + ")"));
 }
 
 }  // namespace zentrio_cli
