@@ -1,6 +1,7 @@
 // The format command: a source goes through the source formatter, any other file through the
 // document formatter of its kind; the result is printed, or with --write encoded back in the
 // file's own encoding and written over it safely.
+#include <cstdint>
 #include <string>
 
 #include "advpl-format/format.hpp"
@@ -16,8 +17,18 @@ namespace zentrio_cli {
 
 namespace {
 
+// True when the character's cp1252 byte reads back as the character itself. U+0080 to
+// U+009F need the check: their bytes mostly stand for other characters (0x80 is the euro).
+bool cp1252_round_trips(char32_t c) {
+  std::uint8_t byte = advpl_syntax::windows1252_byte(c);
+  if (byte == '?') return false;
+  if (c >= 0xA0) return true;
+  std::string back = advpl_syntax::decode_source(std::string(1, static_cast<char>(byte))).text;
+  return unicode::decode_utf8(back, 0).value == c;
+}
+
 // False when some character of `text` has no byte in `encoding`; encoding it would put "?"
-// in its place and lose it for good.
+// or another character in its place and lose it for good.
 bool encoding_holds(std::string_view text, advpl_syntax::SourceEncoding encoding) {
   if (encoding != advpl_syntax::SourceEncoding::Windows1252) return true;
   for (std::size_t i = 0; i < text.size();) {
@@ -28,7 +39,7 @@ bool encoding_holds(std::string_view text, advpl_syntax::SourceEncoding encoding
     }
     unicode::Decoded d = unicode::decode_utf8(text, i);
     if (d.length == 1) return false;  // not UTF-8 at all: nothing to map
-    if (advpl_syntax::windows1252_byte(d.value) == '?') return false;
+    if (!cp1252_round_trips(d.value)) return false;
     i += d.length;
   }
   return true;

@@ -139,6 +139,22 @@ TEST(Format, WriteNeverLosesCharactersTheEncodingCannotHold) {
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_EQ(ok.out, "reformatado (" + fine + ", cp1252)\n");
   EXPECT_EQ(dir.read("ok.json"), "[\n  \"\xE9\",\n  \"\x80\"\n]\n");
+
+  // U+0080 to U+009F: only the five that cp1252 leaves undefined have a byte of their own;
+  // the others would come back as the characters of those bytes (0x80 reads back as the euro).
+  for (std::string escape : {"\\u0080", "\\u009f"}) {
+    SCOPED_TRACE(escape);
+    const std::string c1 = "[\"\xE9\", \"" + escape + "\"]";
+    std::string path = dir.write("c1.json", c1);
+    auto refused = zentrio({"format", path, "--write"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "erro: " + path + ": o resultado tem caracteres que cp1252 não representa\n");
+    EXPECT_EQ(dir.read("c1.json"), c1);
+  }
+  std::string undefined = dir.write("c1.json", "[\"\xE9\", \"\\u0081\"]");
+  auto kept = zentrio({"format", undefined, "--write"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(dir.read("c1.json"), "[\n  \"\xE9\",\n  \"\x81\"\n]\n");
 }
 
 TEST(Format, UsageAndReadErrors) {
