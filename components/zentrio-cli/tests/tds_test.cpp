@@ -1,6 +1,8 @@
 // The tds command family on real servers.json and launch.json files in a temporary HOME.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +26,48 @@ class Tds : public ::testing::Test {
   Result tds(std::vector<std::string> args) const {
     args.insert(args.begin(), "tds");
     return cli_test::zentrio(args, {{{"HOME", home.str()}}, home.str()});
+  }
+  // Runs the command as a user that permissions bind. Root ignores them, so as root (as in CI)
+  // the command runs from a forked child that has become the unprivileged user 65534 and
+  // sends its result back through a pipe.
+  Result tds_unprivileged(const std::vector<std::string>& args) const {
+    if (::geteuid() != 0) return tds(args);
+    ::chmod(home.str().c_str(), 0755);
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    pid_t child = ::fork();
+    if (child < 0) return {};
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      Result run = tds(args);
+      std::string message =
+          std::to_string(run.status) + "\n" + std::to_string(run.out.size()) + "\n" + run.out + run.err;
+      for (std::size_t sent = 0; sent < message.size();) {
+        ssize_t n = ::write(pipe_fds[1], message.data() + sent, message.size() - sent);
+        if (n <= 0) ::_exit(4);
+        sent += static_cast<std::size_t>(n);
+      }
+      ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+      message.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    Result run;
+    std::size_t first = message.find('\n');
+    std::size_t second = first == std::string::npos ? first : message.find('\n', first + 1);
+    if (second == std::string::npos) return run;
+    run.status = std::stoi(message.substr(0, first));
+    std::size_t out_size = std::stoul(message.substr(first + 1, second - first - 1));
+    run.out = message.substr(second + 1, out_size);
+    run.err = message.substr(second + 1 + out_size);
+    return run;
   }
   void expect_error(const Result& run, const std::string& message) const {
     EXPECT_EQ(run.status, 1);
@@ -443,13 +487,12 @@ TEST_F(Tds, SaveKeepsModeAndWritesThroughALink) {
 }
 
 TEST_F(Tds, UnreadableFileAndReadOnlyFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   write_servers("{}");
   ::chmod(servers().c_str(), 0);
-  expect_error(tds({"list"}), "io: Permission denied");
+  expect_error(tds_unprivileged({"list"}), "io: Permission denied");
   ::chmod(servers().c_str(), 0644);
   ::chmod(home.at(".totvsls").c_str(), 0555);
-  expect_error(tds({"add", "srv", "h", "1"}), "io: Permission denied");
+  expect_error(tds_unprivileged({"add", "srv", "h", "1"}), "io: Permission denied");
   EXPECT_EQ(servers_text(), "{}");
 }
 
