@@ -129,7 +129,9 @@ void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& word
     }
     routine_.reset();
   } else {
-    std::string_view c = expand_abbreviation(*w1, closing_words()).value_or(*w1);
+    // Every closing word begins "END", so no other word can be an abbreviation of one.
+    std::string_view c =
+        w1->starts_with("END") ? expand_abbreviation(*w1, closing_words()).value_or(*w1) : *w1;
     if (!handle_closing(tokens, words, c)) {
       if (c == "ELSE" || c == "ELSEIF") {
         bool if_open = std::any_of(stack_.begin(), stack_.end(),
@@ -148,13 +150,18 @@ void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& word
 
 bool BlockPairing::handle_closing(std::span<const Token> tokens, const WordKeys& words,
                                   std::string_view c) {
-  std::optional<std::string_view> second = words[1];
-  if (second == "-") second = words[2];
-  if (second && second->size() >= 4) {
-    if (auto expanded = expand_abbreviation(*second, second_words())) second = expanded;
-  }
-  KindMask mask = closable_kinds(c, second);
+  KindMask mask = closable_kinds(c, std::nullopt);
   if (mask == 0) return false;
+  if (c == "END") {
+    // Only END looks at the word after it.
+    std::optional<std::string_view> second = words[1];
+    if (second == "-") second = words[2];
+    if (second && second->size() >= 4) {
+      if (auto expanded = expand_abbreviation(*second, second_words())) second = expanded;
+    }
+    mask = closable_kinds(c, second);
+    if (mask == 0) return false;
+  }
 
   const Token& first = tokens.front();
   std::string_view text = token_text(first, src_);

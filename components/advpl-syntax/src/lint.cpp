@@ -7,7 +7,6 @@
 #include "advpl-syntax/lint.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -18,41 +17,11 @@
 #include "outline_internal.hpp"
 #include "statements_internal.hpp"
 #include "text_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace advpl_syntax {
 
 namespace {
-
-// True for the characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// The length of the White_Space run at the start of `text`. Only the encodings of the
-// White_Space characters are recognised; any other byte ends the run.
-size_t leading_white_space(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    size_t left = text.size() - i;
-    if (b(0) < 0x80) {
-      if (!is_white_space(b(0))) break;
-      i += 1;
-    } else if (b(0) == 0xC2 && left >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) {
-      i += 2;
-    } else if ((b(0) == 0xE1 || b(0) == 0xE2 || b(0) == 0xE3) && left >= 3) {
-      char32_t c = static_cast<char32_t>(((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) |
-                                         (b(2) & 0x3F));
-      if ((b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80 || !is_white_space(c)) break;
-      i += 3;
-    } else {
-      break;
-    }
-  }
-  return i;
-}
 
 void block_comments(std::string_view src, const std::vector<Token>& tokens, LintReport& report) {
   for (const Token& t : tokens) {
@@ -95,54 +64,39 @@ void unclosed_strings(std::string_view src, std::span<const Token> tokens, const
   }
 }
 
-// The byte offset where each line starts; line N starts at starts[N - 1].
-std::vector<size_t> line_starts(std::string_view src) {
-  std::vector<size_t> starts{0};
-  const char* data = src.data();
-  size_t pos = 0;
-  while (pos < src.size()) {
-    const void* hit = std::memchr(data + pos, '\n', src.size() - pos);
-    if (hit == nullptr) break;
-    pos = static_cast<size_t>(static_cast<const char*>(hit) - data) + 1;
-    starts.push_back(pos);
-  }
-  return starts;
-}
-
 void duplicated_functions(std::string_view src, const std::vector<Token>& tokens,
                           const std::unordered_set<std::uint32_t>& directives,
                           LintReport& report) {
-  std::vector<OutlineItem> items = outline_items(src, tokens, false);
-  if (std::none_of(items.begin(), items.end(),
-                   [](const OutlineItem& item) { return item.kind == "function"; })) {
-    return;
-  }
-  std::vector<size_t> starts = line_starts(src);
   std::unordered_map<std::string, std::uint32_t> first_line;
-  for (const OutlineItem& item : items) {
-    if (item.kind != "function" || directives.contains(item.line)) continue;
+  size_t scanned = 0;
+  size_t line_begin = 0;
+  for_each_declaration(src, tokens, [&](std::string_view kind, size_t index) {
+    const Token& t = tokens[index];
+    if (kind != "function" || directives.contains(t.line)) return;
+    std::string_view name = token_text(t, src);
+    // The names come in text order, so the start of the name's line is searched for only in
+    // the text since the previous name: one pass over the text in all.
+    size_t feed = src.substr(scanned, t.start - scanned).rfind('\n');
+    if (feed != std::string_view::npos) line_begin = scanned + feed + 1;
+    scanned = t.start;
+    // A name is never white space, so the line's blanks end at or before it. "USER" holds no
+    // line feed or carriage return, so comparing the four bytes there needs no line end.
+    size_t first = static_cast<size_t>(
+        unicode::trim_start(src.substr(line_begin, t.end - line_begin)).data() - src.data());
     std::string key;
-    if (item.line <= starts.size()) {
-      size_t begin = starts[item.line - 1];
-      size_t end = item.line < starts.size() ? starts[item.line] - 1 : src.size();
-      std::string_view line = src.substr(begin, end - begin);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      line.remove_prefix(leading_white_space(line));
-      if (line.size() >= 4 && equals_upper(line.substr(0, 4), "USER")) key = "U_";
-    }
-    key += item.name;
+    if (equals_upper(src.substr(first, 4), "USER")) key = "U_";
+    key += name;
     upper_ascii_in_place(key);
-    auto [it, inserted] = first_line.try_emplace(std::move(key), item.line);
-    if (inserted) continue;
+    auto [it, inserted] = first_line.try_emplace(std::move(key), t.line);
+    if (inserted) return;
     std::string message = "Função ";
-    message += item.name;
+    message += name;
     message += " já declarada na linha ";
     message += std::to_string(it->second);
     message += ".";
-    report.diagnostics.push_back(Diagnostic{std::move(message), item.line, item.column, item.line,
-                                            item.column + char_count(item.name),
-                                            Severity::Error});
-  }
+    report.diagnostics.push_back(Diagnostic{std::move(message), t.line, t.column, t.line,
+                                            t.column + char_count(name), Severity::Error});
+  });
 }
 
 }  // namespace

@@ -82,37 +82,20 @@ void push_outline_param(std::vector<std::string_view>& parts, std::vector<std::s
   if (!text.empty()) params.push_back(std::move(text));
 }
 
-std::vector<OutlineItem> outline_items(std::string_view src, const std::vector<Token>& tokens,
-                                       bool with_params) {
+std::vector<OutlineItem> outline_items(std::string_view src, const std::vector<Token>& tokens) {
   std::vector<OutlineItem> items;
-  std::string_view kind = "declaration";
-  for (size_t i = 0; i < tokens.size(); ++i) {
+  for_each_declaration(src, tokens, [&](std::string_view kind, size_t i) {
     const Token& t = tokens[i];
-    if (t.kind == TokenKind::Keyword) {
-      std::string_view text = token_text(t, src);
-      if (equals_upper(text, "CLASS")) {
-        kind = "class";
-      } else if (equals_upper(text, "METHOD")) {
-        kind = "method";
-      } else if (equals_upper(text, "FUNCTION")) {
-        kind = "function";
-      } else {
-        kind = "declaration";
-      }
-      continue;
-    }
-    if (t.kind != TokenKind::Function) continue;
     OutlineItem item;
     item.name = std::string(token_text(t, src));
     item.kind = kind;
     item.line = t.line;
     item.column = t.column;
-    if (with_params && i + 1 < tokens.size() && token_text(tokens[i + 1], src) == "(") {
+    if (i + 1 < tokens.size() && token_text(tokens[i + 1], src) == "(") {
       item.params = parameter_list(src, tokens, i + 2);
     }
     items.push_back(std::move(item));
-    kind = "declaration";
-  }
+  });
   return items;
 }
 
@@ -120,12 +103,12 @@ std::vector<OutlineItem> outline_tokens(std::string_view src, const std::vector<
   bool has_comment = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
     return t.kind == TokenKind::LineComment || t.kind == TokenKind::BlockComment;
   });
-  if (has_comment) return outline_items(src, without_comments(tokens), true);
-  return outline_items(src, tokens, true);
+  if (has_comment) return outline_items(src, without_comments(tokens));
+  return outline_items(src, tokens);
 }
 
 std::vector<OutlineItem> outline(std::string_view src, bool tlpp) {
-  return outline_items(src, without_comments(tokenize(src, tlpp)), true);
+  return outline_items(src, without_comments(tokenize(src, tlpp)));
 }
 
 }  // namespace advpl_syntax

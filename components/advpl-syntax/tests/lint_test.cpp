@@ -80,6 +80,14 @@ TEST(Lint, CommentsStringsAndDuplicates) {
        "2:10-2:11 erro: Função A já declarada na linha 1.\n"
        "3:10-3:11 erro: Função a já declarada na linha 1.\n",
        ""},
+      // The "U_" key looks at the line of the name, not of its keyword.
+      {"name on the line after its keyword", "Function\nUserX()\nFunction UserX()", "",
+       "function 1-2"},
+      {"two declarations on one user line", "User Function A(); Function A()",
+       "1:29-1:30 erro: Função A já declarada na linha 1.\n", ""},
+      {"ideographic space and CR LF before user",
+       "\xE3\x80\x80User Function A()\r\nFunction U_A()\r\n",
+       "2:10-2:13 erro: Função U_A já declarada na linha 1.\n", ""},
       {"methods are not compared", "Method New() Class A\nMethod New() Class B", "", ""},
       {"function on a directive line is ignored",
        "#xcommand FOO => ;\nFunction Bar()\nFunction Bar()", "", ""},
