@@ -57,6 +57,46 @@ TEST(Regex, MatchIteration) {
   }
 }
 
+// A caseless pattern that begins with "s" or "k" also matches U+017F or U+212A there; subjects
+// with and without those characters must match alike.
+TEST(Regex, CaselessLeadingLettersWithWidePartners) {
+  struct Case {
+    std::string_view name;
+    std::string pattern;
+    std::string subject;
+    std::string want;
+  };
+  regex::Options ci;
+  ci.case_insensitive = true;
+  const Case cases[] = {
+      {"long s in the subject", "sa", "Sa sa \u017Fa", "0-2 3-5 6-9"},
+      {"no long s", "sa", "Sa sa xa", "0-2 3-5"},
+      {"quantified first letter", "s+", "sS\u017Fs", "0-5"},
+      {"quantified, no long s", "s+", "sSxs", "0-2 3-4"},
+      {"counted repeat", "s{2}", "sSss", "0-2 2-4"},
+      {"alternation", "k|x", "Kk\u212A x", "0-1 1-2 2-5 6-7"},
+      {"alternation, no kelvin sign", "K|x", "kK x", "0-1 1-2 3-4"},
+      {"rest of the pattern still caseless", "stAtic", "STATIC static", "0-6 7-13"},
+      {"long s later in the pattern", "as", "a\u017F AS", "0-3 4-6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dump_matches(c.pattern, c.subject, ci), c.want);
+  }
+  EXPECT_EQ(dump_matches("S", "s\u017FS", {}), "3-4");
+  auto re = regex::Regex::compile("sa", ci);
+  ASSERT_TRUE(re.has_value());
+  EXPECT_TRUE(re->is_match("\u017Fa"));
+  EXPECT_FALSE(re->is_match("xa"));
+  // The same matcher alternates between subjects with and without the wide character.
+  regex::Matcher matcher(*re);
+  for (std::string_view subject : {"\u017Fa", "sa", "\u017Fa"}) {
+    int seen = 0;
+    matcher.for_each_match(subject, [&](const regex::Match&) { return ++seen, true; });
+    EXPECT_EQ(seen, 1) << subject;
+  }
+}
+
 TEST(Regex, CompileErrorsCarryTheEngineMessage) {
   auto re = regex::Regex::compile("(a");
   ASSERT_FALSE(re.has_value());

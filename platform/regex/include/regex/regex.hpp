@@ -74,6 +74,13 @@ class Matcher {
            Match& found);
 
  private:
+  friend class Regex;
+  // Which compiled form suits `subject` (both match alike; the second is faster on subjects
+  // it fits), and find() with that form.
+  int code_for(std::string_view subject) const;
+  int find_in(int form, std::string_view subject, std::size_t from, bool not_empty_at_start, bool anchored,
+              Match& found);
+
   struct State;
   std::unique_ptr<State> state_;
 };
@@ -84,11 +91,12 @@ std::string escape(std::string_view literal);
 
 template <class Visit>
 Scan Matcher::for_each_match(std::string_view subject, Visit&& visit) {
+  const int form = code_for(subject);
   std::size_t from = 0;
   bool after_empty = false;
   while (from <= subject.size()) {
     Match m;
-    int rc = find(subject, from, after_empty, after_empty, m);
+    int rc = find_in(form, subject, from, after_empty, after_empty, m);
     if (rc < 0) return Scan::Limited;
     if (rc == 0) {
       if (!after_empty) return Scan::Complete;
