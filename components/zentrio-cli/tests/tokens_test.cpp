@@ -3,13 +3,16 @@
 
 #include <string>
 
+#include "advpl-syntax/lexer.hpp"
 #include "cli.hpp"
 #include "cli_support.hpp"
+#include "json/json.hpp"
 
 namespace {
 
 using cli_test::TempDir;
 using cli_test::zentrio;
+using namespace std::string_literals;
 
 TEST(Tokens, UserFunctionAsIndentedJson) {
   TempDir dir;
@@ -53,6 +56,34 @@ TEST(Tokens, StringEscapes) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\"text\": \"// fim\\r\""), std::string::npos) << run.out;
+}
+
+// The command lays out its JSON itself; it must give exactly what the two-space writer gives
+// for the same array of token objects, whatever bytes the tokens hold.
+TEST(Tokens, SameBytesAsTheIndentedWriter) {
+  std::string src = "User Function Teste(a)\r\n  Local c := \"";
+  for (int c = 1; c < 0x20; ++c) {
+    if (c != '\n') src += static_cast<char>(c);
+  }
+  src += "\x7F\\/\"\"\" + 'x\"y' // \xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80\r\n";
+  // A NUL, other controls, DEL, a no-break space and a CJK letter outside strings too.
+  src += "\x01\x1F\x7F"s + '\0' + " \xC2\xA0 \xE4\xB8\xAD := .T. /* a\n\tb */ &m #x 0x1F\n";
+  src += "Return\n";
+  TempDir dir;
+  auto run = zentrio({"tokens", dir.write("t.prw", src)});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  json::Array array;
+  for (const advpl_syntax::Token& t : advpl_syntax::tokenize(src, false)) {
+    json::Object object;
+    object.append("kind", json::Value(advpl_syntax::token_kind_name(t.kind)));
+    object.append("text", json::Value(advpl_syntax::token_text(t, src)));
+    object.append("line", json::Value(t.line));
+    object.append("column", json::Value(t.column));
+    array.push_back(json::Value(std::move(object)));
+  }
+  ASSERT_GT(array.size(), 20u);
+  EXPECT_EQ(run.out, json::write(json::Value(std::move(array)), json::Indent::TwoSpaces) + "\n");
 }
 
 TEST(Tokens, TlppFlagComesFromTheExtension) {
