@@ -10,35 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "testing/temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() / ("zentrio-skills-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  TempFolder(const TempFolder&) = delete;  // owns the folder on disk
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return path_ / name;
-  }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
+using test_support::TempDir;
 
 TEST(Skills, FrontMatter) {
   struct Case {
@@ -66,7 +44,7 @@ TEST(Skills, FrontMatter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder dir;
+    TempDir dir;
     auto path = dir.write("pasta/SKILL.md", c.text);
     auto skill = ai_agent::parse_skill_file(path, 7, 9);
     ASSERT_TRUE(skill.has_value());
@@ -81,7 +59,7 @@ TEST(Skills, FrontMatter) {
 }
 
 TEST(Skills, WalkDepthNamesAndOrder) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("SKILL.md", "---\nname: raiz\n---");
   dir.write("a/b/c/SKILL.md", "---\nname: tres\n---");
   dir.write("a/b/c/d/SKILL.md", "---\nname: quatro\n---");
@@ -98,7 +76,7 @@ TEST(Skills, WalkDepthNamesAndOrder) {
 }
 
 TEST(Skills, SubfolderSkillsStandWhereTheSubfolderIsListed) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("um/SKILL.md", "");
   dir.write("dois/SKILL.md", "");
   dir.write("dois/tres/SKILL.md", "");
@@ -122,7 +100,7 @@ TEST(Skills, SubfolderSkillsStandWhereTheSubfolderIsListed) {
 }
 
 TEST(Skills, LinkLoopEndsAtTheDepthLimit) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("s/SKILL.md", "---\nname: laço\n---");
   fs::create_directory_symlink(dir.path() / "s", dir.path() / "s/volta");
   auto skills = ai_agent::load_skills(dir.path(), 0, 0);
@@ -132,7 +110,7 @@ TEST(Skills, LinkLoopEndsAtTheDepthLimit) {
 }
 
 TEST(Skills, NameFromAFolderWithoutLastComponent) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("SKILL.md", "sem front matter");
   std::error_code ec;
   auto old = fs::current_path();

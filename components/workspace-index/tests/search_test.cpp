@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "advpl-syntax/encoding.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
 using workspace_index::SearchQuery;
 
 SearchQuery literal(std::string text) {
@@ -36,31 +38,6 @@ std::string dump(const SearchQuery& query, std::string_view text, std::size_t li
   }
   return out;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() / ("zentrio-search-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  TempFolder(const TempFolder&) = delete;  // owns the folder on disk
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
 
 TEST(Search, QueryErrors) {
   auto empty = workspace_index::build_query_regex(literal(""));
@@ -144,7 +121,7 @@ TEST(Search, LimitInsideOneFile) {
 }
 
 TEST(Search, WorkspaceMergeAndLimit) {
-  TempFolder dir;
+  TempDir dir;
   std::string many;
   for (int i = 0; i < 3000; ++i) many += "x\n";
   dir.write("a.prw", many);
@@ -174,7 +151,7 @@ TEST(Search, WorkspaceMergeAndLimit) {
 }
 
 TEST(Search, LimitReachedExactlyOnWorkerThreads) {
-  TempFolder dir;
+  TempDir dir;
   std::string forty;
   for (int i = 0; i < 40; ++i) forty += "x\n";
   std::vector<std::string> files;
@@ -203,7 +180,7 @@ TEST(Search, LimitReachedExactlyOnWorkerThreads) {
 }
 
 TEST(Search, SkippedFilesStillCount) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("ok.prw", "alvo\n");
   dir.write("exact.prw", std::string(4194304 - 5, ' ') + "alvo\n");
   dir.write("big.prw", std::string(4194305 - 5, ' ') + "alvo\n");
@@ -224,7 +201,7 @@ TEST(Search, SkippedFilesStillCount) {
 }
 
 TEST(Search, FilesAreDecodedAsSourcesAre) {
-  TempFolder dir;
+  TempDir dir;
   std::string every_high_byte = "x := 'a";
   for (int b = 0x80; b < 0x100; ++b) every_high_byte += static_cast<char>(b);
   const std::string samples[] = {every_high_byte, "\xEF\xBB\xBF" "a\xC3\xA7\xC3\xA3o", "\xEF\xBB\xBF" "a\xE7", "a\xC3\xA7",
@@ -238,7 +215,7 @@ TEST(Search, FilesAreDecodedAsSourcesAre) {
 }
 
 TEST(Search, GlobsNarrowTheFiles) {
-  TempFolder dir;
+  TempDir dir;
   std::vector<std::string> files;
   // Enough files to run on worker threads; results still come in list order.
   for (int i = 0; i < 150; ++i) {

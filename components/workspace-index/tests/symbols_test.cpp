@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
 using workspace_index::Symbol;
 using workspace_index::WorkspaceIndex;
 
@@ -35,34 +38,10 @@ std::string dump_refs(const std::vector<const Symbol*>& symbols) {
   return out;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() / ("zentrio-symbols-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  TempFolder(const TempFolder&) = delete;  // owns the folder on disk
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  // Moves the file's modification time by `seconds`.
-  void touch(const std::string& name, int seconds) const {
-    fs::last_write_time(path_ / name, fs::last_write_time(path_ / name) + std::chrono::seconds(seconds));
-  }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
+// Moves the modification time of the file `name` in `dir` by `seconds`.
+void touch(const TempDir& dir, const std::string& name, int seconds) {
+  fs::last_write_time(dir.path() / name, fs::last_write_time(dir.path() / name) + std::chrono::seconds(seconds));
+}
 
 TEST(Symbols, StorageClass) {
   struct Case {
@@ -175,7 +154,7 @@ TEST(Symbols, IndexListingFollowsLocationOrder) {
 }
 
 TEST(Symbols, RefreshCountsOnlyChanges) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("a.prw", "User Function Soma()\nReturn\n");
   dir.write("b.tlpp", "Function Outra()\nReturn\n");
   dir.write("notas.txt", "Function NaoConta()\n");
@@ -190,10 +169,10 @@ TEST(Symbols, RefreshCountsOnlyChanges) {
 
   files.erase(files.begin() + 2);  // c.prw leaves the list
   EXPECT_EQ(workspace_index::refresh_index(index, files), 0u);
-  dir.touch("a.prw", 10);
+  touch(dir, "a.prw", 10);
   EXPECT_EQ(workspace_index::refresh_index(index, files), 1u);
   dir.write("b.tlpp", "Function Outra()\nReturn\nFunction Mais()\nReturn\n");
-  dir.touch("b.tlpp", -1);
+  touch(dir, "b.tlpp", -1);
   EXPECT_EQ(workspace_index::refresh_index(index, files), 1u);
   EXPECT_EQ(workspace_index::total_symbols(index), 3u);
 
@@ -204,7 +183,7 @@ TEST(Symbols, RefreshCountsOnlyChanges) {
 }
 
 TEST(Symbols, LargeSourceKeepsAnEmptyEntry) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("big.prw", "Function Grande()\n" + std::string(5 * 1024 * 1024, ' '));
   WorkspaceIndex index{dir.path(), {}};
   const std::vector<std::string> files = {"big.prw"};
@@ -216,7 +195,7 @@ TEST(Symbols, LargeSourceKeepsAnEmptyEntry) {
 }
 
 TEST(Symbols, LinkedSourcesAreFollowed) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("real.txt", "Function Ligada()\n");
   fs::create_symlink(dir.path() / "real.txt", dir.path() / "link.prw");
   WorkspaceIndex index{dir.path(), {}};
@@ -225,7 +204,7 @@ TEST(Symbols, LinkedSourcesAreFollowed) {
 }
 
 TEST(Symbols, DevicesAndPipesAreNeverRead) {
-  TempFolder dir;
+  TempDir dir;
   fs::create_symlink("/dev/zero", dir.path() / "zero.prw");
   ASSERT_EQ(::mkfifo((dir.path() / "pipe.prw").c_str(), 0600), 0);
   WorkspaceIndex index{dir.path(), {}};
@@ -234,7 +213,7 @@ TEST(Symbols, DevicesAndPipesAreNeverRead) {
 }
 
 TEST(Symbols, QueryRanksAcrossManyFiles) {
-  TempFolder dir;
+  TempDir dir;
   std::vector<std::string> files;
   // More than 64 sources, so both passes run on worker threads.
   for (int i = 0; i < 80; ++i) {

@@ -9,34 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// A temporary folder removed with its content.
-class Folder {
+// A temporary folder with helpers for empty files and empty folders.
+class Folder : public test_support::TempDir {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "walk-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  Folder(const Folder&) = delete;  // owns the folder on disk
-  Folder& operator=(const Folder&) = delete;
-  ~Folder() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void file(const std::string& name) const {
-    fs::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name) << "x";
-  }
-  void folder(const std::string& name) const { fs::create_directories(path_ / name); }
-
- private:
-  fs::path path_;
+  void file(const std::string& name) const { write(name, "x"); }
+  void folder(const std::string& name) const { fs::create_directories(path() / name); }
 };
 
 TEST(WalkFolderFiles, SortsByteOrderWithSlashes) {
