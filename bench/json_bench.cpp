@@ -47,6 +47,17 @@ void BM_ReadAndWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// What `format` does with a JSON file: read and pretty-print without the generic value.
+void BM_Reformat(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    auto out = json::reformat(text);
+    if (!out) state.SkipWithError(out.error().text().c_str());
+    benchmark::DoNotOptimize(out->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_Read(benchmark::State& state) {
   const std::string& text = document();
   for (auto _ : state) {
@@ -69,6 +80,7 @@ void BM_Write(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReadAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reformat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // libFuzzer target for the JSON reader. For every input: the plain reader and the document
 // reader agree on acceptance and on the fault; a fault has a place inside the text; an accepted
 // value written with either indent reads back to the same value, and writing that again gives the
-// same text; typed reading of the document's root never fails outside its messages.
+// same text; reading and writing without the generic value (`reformat`) gives that same text or
+// the same fault; typed reading of the document's root never fails outside its messages.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(e.message == doc.error().message && e.line == doc.error().line &&
           e.column == doc.error().column);
     check(e.line >= 1 && e.column <= size);
+    auto formatted = json::reformat(text);
+    check(!formatted.has_value());
+    check(formatted.error().message == e.message && formatted.error().line == e.line &&
+          formatted.error().column == e.column);
     return 0;
   }
   check(doc->root().to_value() == *value);
@@ -54,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (json::Indent indent : {json::Indent::TwoSpaces, json::Indent::Tab}) {
     std::string written = json::write(*value, indent);
+    auto formatted = json::reformat(text, indent);
+    check(formatted.has_value() && *formatted == written);
     auto again = json::parse(written);
     check(again.has_value());
     check(*again == *value);

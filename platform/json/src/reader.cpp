@@ -1,5 +1,9 @@
 // The reader: a recursive descent over the bytes, bounded at 128 levels of nesting, that builds
-// the value in place. Every fault is reported at one byte offset, by these rules:
+// a compact tree (16-byte slots; the children of a container gather on a stack shared by all
+// levels and are copied next to each other when it closes; a string without escapes points into
+// the text, one with escapes is decoded into blocks). The generic value is made from that tree,
+// and `reformat` writes the tree directly. Every fault is reported at one byte offset, by these
+// rules:
 //   - the end of the text: the "EOF while parsing ..." message of what was open (a list, an
 //     object, a string, or a value that was due), placed after the last byte;
 //   - a byte that cannot begin a value, or that breaks the expected `:`, `,` `]` `}`, a key, a
@@ -14,10 +18,16 @@
 //     ("invalid unicode code point").
 // Line and column are worked out from the offset only when a fault is reported.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <charconv>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "json_internal.hpp"
 
@@ -76,19 +86,35 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+
+// Bytes that a string holds as they are: printable ASCII other than '"' and '\'.
+constexpr std::array<bool, 256> plain_byte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return t;
+}();
+
+std::uint64_t address(const char* p) {
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
 class Parser {
  public:
-  Parser(std::string_view text, std::vector<Span>* spans) : text_(text), spans_(spans) {}
+  Parser(std::string_view text, Tree& tree, std::vector<Span>* spans)
+      : text_(text), tree_(tree), spans_(spans) {}
 
-  base::Result<Value, Error> run() {
-    Value root;
-    if (!value(root, 0, 0)) return base::fail(make_error());
+  base::Result<void, Error> run() {
+    // A document takes one child slot per 6 bytes or so, and never more than one per 2 bytes;
+    // reserving only takes address space, pages are touched as slots are written.
+    tree_.slots.reserve(text_.size() / 4 + 16);
+    prefer_huge_pages(tree_.slots.data(), tree_.slots.capacity() * sizeof(Slot));
+    if (!value(tree_.root, 0, 0)) return base::fail(make_error());
     skip_blanks();
     if (pos_ < text_.size()) {
       fail(pos_, "trailing characters");
       return base::fail(make_error());
     }
-    return root;
+    return {};
   }
 
  private:
@@ -112,7 +138,7 @@ class Parser {
 
   // Reads one value at `pos_` (blanks before it allowed) into `out`; `depth` is the number of
   // containers open around it. `key_last` is the offset of the closing quote of its key.
-  bool value(Value& out, int depth, std::size_t key_last) {
+  bool value(Slot& out, int depth, std::size_t key_last) {
     skip_blanks();
     if (at_end()) return fail(pos_, "EOF while parsing a value");
     std::size_t node = 0;
@@ -124,15 +150,10 @@ class Parser {
     switch (peek()) {
       case '[': ok = array(out, depth + 1); break;
       case '{': ok = object(out, depth + 1); break;
-      case '"': {
-        std::string s;
-        ok = string(s);
-        out = Value(std::move(s));
-        break;
-      }
-      case 't': ok = literal("true"); out = Value(true); break;
-      case 'f': ok = literal("false"); out = Value(false); break;
-      case 'n': ok = literal("null"); out = Value(); break;
+      case '"': ok = string(out); break;
+      case 't': ok = literal("true"); out = Slot::make(Kind::Bool, 1); break;
+      case 'f': ok = literal("false"); out = Slot::make(Kind::Bool, 0); break;
+      case 'n': ok = literal("null"); out = Slot::make(Kind::Null, 0); break;
       default:
         if (peek() == '-' || is_digit(peek())) {
           ok = number(out);
@@ -157,23 +178,30 @@ class Parser {
     return true;
   }
 
-  bool array(Value& out, int depth) {
+  // Moves the children gathered on the stack from `base` into the tree, next to each other.
+  Slot close(Kind kind, std::size_t base, std::size_t count) {
+    std::size_t first = tree_.slots.size();
+    tree_.slots.insert(tree_.slots.end(), stack_.begin() + static_cast<std::ptrdiff_t>(base),
+                       stack_.end());
+    stack_.resize(base);
+    return Slot::make(kind, first, count);
+  }
+
+  bool array(Slot& out, int depth) {
     if (depth >= max_depth) return fail(pos_, "recursion limit exceeded");
     ++pos_;  // '['
     skip_blanks();
     if (at_end()) return fail(pos_, "EOF while parsing a list");
     if (peek() == ']') {
       ++pos_;
-      out = Value(Array());
+      out = Slot::make(Kind::Array, 0, 0);
       return true;
     }
-    // Elements gather on a stack shared by all levels, so that each array is allocated once at
-    // its final size.
-    std::size_t base = elements_.size();
+    std::size_t base = stack_.size();
     for (;;) {
-      Value item;
+      Slot item;
       if (!value(item, depth, 0)) return false;
-      elements_.push_back(std::move(item));
+      stack_.push_back(item);
       skip_blanks();
       if (at_end()) return fail(pos_, "EOF while parsing a list");
       char c = peek();
@@ -187,42 +215,41 @@ class Parser {
       if (at_end()) return fail(pos_, "EOF while parsing a value");
       if (peek() == ']') return fail(pos_, "trailing comma");
     }
-    auto first = elements_.begin() + static_cast<std::ptrdiff_t>(base);
-    out = Value(Array(std::make_move_iterator(first), std::make_move_iterator(elements_.end())));
-    elements_.erase(first, elements_.end());
+    out = close(Kind::Array, base, stack_.size() - base);
     return true;
   }
 
-  bool object(Value& out, int depth) {
+  bool object(Slot& out, int depth) {
     if (depth >= max_depth) return fail(pos_, "recursion limit exceeded");
     ++pos_;  // '{'
     skip_blanks();
     if (at_end()) return fail(pos_, "EOF while parsing an object");
     if (peek() == '}') {
       ++pos_;
-      out = Value(Object());
+      out = Slot::make(Kind::Object, 0, 0);
       return true;
     }
     if (peek() != '"') return fail(pos_, "key must be a string");
-    // Members gather on a shared stack like array elements. Once an object grows past a few
+    // Members gather on the stack as key and value slots. Once an object grows past a few
     // members its repeated keys are found through a hash index, so that an object of a million
     // keys is still read in linear time.
-    std::size_t base = members_.size();
-    std::unordered_map<std::string, std::size_t> index;
+    std::size_t base = stack_.size();
+    std::unordered_map<std::string_view, std::size_t> index;
     for (;;) {
-      std::string key;
+      Slot key;
       if (!string(key)) return false;
       std::size_t key_last = pos_ - 1;
       skip_blanks();
       if (at_end()) return fail(pos_, "EOF while parsing an object");
       if (peek() != ':') return fail(pos_, "expected `:`");
       ++pos_;
-      Value item;
+      Slot item;
       if (!value(item, depth, key_last)) return false;
       if (spans_) {
-        members_.push_back(Member{std::move(key), std::move(item)});
+        stack_.push_back(key);
+        stack_.push_back(item);
       } else {
-        store(base, index, std::move(key), std::move(item));
+        store(base, index, key, item);
       }
       skip_blanks();
       if (at_end()) return fail(pos_, "EOF while parsing an object");
@@ -238,36 +265,36 @@ class Parser {
       if (peek() == '}') return fail(pos_, "trailing comma");
       if (peek() != '"') return fail(pos_, "key must be a string");
     }
-    auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
-    out = Value(Object(std::vector<Member>(std::make_move_iterator(first),
-                                           std::make_move_iterator(members_.end()))));
-    members_.erase(first, members_.end());
+    out = close(Kind::Object, base, (stack_.size() - base) / 2);
     return true;
   }
 
   // A repeated key keeps its first place and takes the last value.
-  void store(std::size_t base, std::unordered_map<std::string, std::size_t>& index,
-             std::string key, Value item) {
-    std::size_t count = members_.size() - base;
+  void store(std::size_t base, std::unordered_map<std::string_view, std::size_t>& index, Slot key,
+             Slot item) {
+    std::size_t count = (stack_.size() - base) / 2;
+    std::string_view name = key.text();
     if (count < index_threshold) {
-      for (std::size_t i = base; i < members_.size(); ++i) {
-        if (members_[i].key == key) {
-          members_[i].value = std::move(item);
+      for (std::size_t i = base; i < stack_.size(); i += 2) {
+        if (stack_[i].text() == name) {
+          stack_[i + 1] = item;
           return;
         }
       }
-      members_.push_back(Member{std::move(key), std::move(item)});
+      stack_.push_back(key);
+      stack_.push_back(item);
       if (count + 1 == index_threshold) {
-        for (std::size_t i = base; i < members_.size(); ++i) index.emplace(members_[i].key, i);
+        for (std::size_t i = base; i < stack_.size(); i += 2) index.emplace(stack_[i].text(), i);
       }
       return;
     }
-    auto [it, added] = index.emplace(key, members_.size());
+    auto [it, added] = index.emplace(name, stack_.size());
     if (!added) {
-      members_[it->second].value = std::move(item);
+      stack_[it->second + 1] = item;
       return;
     }
-    members_.push_back(Member{std::move(key), std::move(item)});
+    stack_.push_back(key);
+    stack_.push_back(item);
   }
 
   // Four hex digits at `pos_`, which is left after them.
@@ -303,8 +330,8 @@ class Parser {
     return true;
   }
 
-  // One UTF-8 sequence whose first byte `lead` (>= 0x80) is at `pos_`; copied whole.
-  bool utf8_sequence(std::string& out, unsigned char lead) {
+  // Checks one UTF-8 sequence whose first byte `lead` (>= 0x80) is at `pos_` and steps over it.
+  bool utf8_sequence(unsigned char lead) {
     std::size_t count = 0;
     unsigned char low = 0x80, high = 0xBF;  // range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -326,54 +353,63 @@ class Parser {
       bool fits = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
       if (!fits) return fail(pos_ + i, "invalid unicode code point");
     }
-    out.append(text_.data() + pos_, count + 1);
     pos_ += count + 1;
     return true;
   }
 
-  // A string at `pos_` (on its opening quote); `pos_` is left after the closing quote.
-  bool string(std::string& out) {
+  // A string at `pos_` (on its opening quote); `pos_` is left after the closing quote. Without
+  // escapes the slot points at the bytes in the text (which need no escape when written); with
+  // them the bytes are decoded into `scratch_` and kept in the tree's blocks.
+  bool string(Slot& out) {
     ++pos_;
+    std::size_t run = pos_;  // first byte not yet copied to `scratch_`
+    bool escaped = false;
     for (;;) {
-      // Copy the run of plain ASCII bytes in one go.
-      std::size_t run = pos_;
-      while (pos_ < text_.size()) {
-        auto c = static_cast<unsigned char>(text_[pos_]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++pos_;
-      }
-      out.append(text_.data() + run, pos_ - run);
+      while (pos_ < text_.size() && plain_byte[static_cast<unsigned char>(text_[pos_])]) ++pos_;
       if (at_end()) return fail(pos_, "EOF while parsing a string");
       auto c = static_cast<unsigned char>(peek());
       if (c == '"') {
+        if (!escaped) {
+          out = Slot::make(Kind::String, address(text_.data() + run), pos_ - run, true);
+        } else {
+          scratch_.append(text_.data() + run, pos_ - run);
+          std::string_view kept = tree_.keep(scratch_);
+          out = Slot::make(Kind::String, address(kept.data()), kept.size(), false);
+        }
         ++pos_;
         return true;
+      }
+      if (c >= 0x80) {
+        if (!utf8_sequence(c)) return false;
+        continue;
       }
       if (c < 0x20) {
         return fail(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
       }
-      if (c >= 0x80) {
-        if (!utf8_sequence(out, c)) return false;
-        continue;
+      if (!escaped) {
+        escaped = true;
+        scratch_.clear();
       }
+      scratch_.append(text_.data() + run, pos_ - run);
       ++pos_;  // the backslash
       if (at_end()) return fail(pos_, "EOF while parsing a string");
       char e = peek();
       ++pos_;
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"': scratch_ += '"'; break;
+        case '\\': scratch_ += '\\'; break;
+        case '/': scratch_ += '/'; break;
+        case 'b': scratch_ += '\b'; break;
+        case 'f': scratch_ += '\f'; break;
+        case 'n': scratch_ += '\n'; break;
+        case 'r': scratch_ += '\r'; break;
+        case 't': scratch_ += '\t'; break;
         case 'u':
-          if (!unicode_escape(out)) return false;
+          if (!unicode_escape(scratch_)) return false;
           break;
         default: return fail(pos_ - 1, "invalid escape");
       }
+      run = pos_;
     }
   }
 
@@ -383,7 +419,7 @@ class Parser {
     return pos_ - start;
   }
 
-  bool number(Value& out) {
+  bool number(Slot& out) {
     std::size_t start = pos_;
     bool negative = peek() == '-';
     if (negative) ++pos_;
@@ -416,7 +452,7 @@ class Parser {
   }
 
   // The integer digits [from, to) as u64 (or i64 when negative); false when they do not fit.
-  bool integer(Value& out, std::size_t from, std::size_t to, bool negative) {
+  bool integer(Slot& out, std::size_t from, std::size_t to, bool negative) {
     std::uint64_t n = 0;
     for (std::size_t i = from; i < to; ++i) {
       auto d = static_cast<std::uint64_t>(text_[i] - '0');
@@ -424,18 +460,18 @@ class Parser {
       n = n * 10 + d;
     }
     if (!negative) {
-      out = Value(n);
+      out = Slot::make(Kind::Unsigned, n);
       return true;
     }
     constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
     // "-0" is the double -0.0: no integer keeps its sign.
     if (n == 0 || n > min_magnitude) return false;
-    out = Value(n == min_magnitude ? std::numeric_limits<std::int64_t>::min()
-                                   : -static_cast<std::int64_t>(n));
+    // The two's complement of the magnitude is the negative number's bits.
+    out = Slot::make(Kind::Signed, ~n + 1);
     return true;
   }
 
-  bool floating(Value& out, std::size_t start) {
+  bool floating(Slot& out, std::size_t start) {
     const char* first = text_.data() + start;
     const char* last = text_.data() + pos_;
     double d = 0;
@@ -447,7 +483,7 @@ class Parser {
     } else if (res.ec != std::errc() || res.ptr != last) {
       return fail(pos_ - 1, "invalid number");  // not expected: the grammar was checked above
     }
-    out = Value(d);
+    out = Slot::make(Kind::Double, std::bit_cast<std::uint64_t>(d));
     return true;
   }
 
@@ -495,22 +531,104 @@ class Parser {
   }
 
   std::string_view text_;
+  Tree& tree_;
   std::vector<Span>* spans_;
-  std::vector<Value> elements_;
-  std::vector<Member> members_;
+  std::vector<Slot> stack_;
+  std::string scratch_;
   std::size_t pos_ = 0;
   std::size_t fault_offset_ = 0;
   const char* fault_message_ = "";
 };
 
+// The generic value of a slot; the depth is bounded by the reader.
+Value to_value(const Tree& tree, const Slot& slot) {
+  switch (slot.kind()) {
+    case Kind::Null: return Value();
+    case Kind::Bool: return Value(slot.payload != 0);
+    case Kind::Unsigned: return Value(slot.payload);
+    case Kind::Signed: return Value(std::bit_cast<std::int64_t>(slot.payload));
+    case Kind::Double: return Value(slot.number());
+    case Kind::String: return Value(slot.text());
+    case Kind::Array: {
+      Array items;
+      items.reserve(slot.size());
+      const Slot* child = tree.slots.data() + slot.first();
+      for (std::size_t i = 0; i < slot.size(); ++i) items.push_back(to_value(tree, child[i]));
+      return Value(std::move(items));
+    }
+    case Kind::Object: {
+      std::vector<Member> members;
+      members.reserve(slot.size());
+      const Slot* child = tree.slots.data() + slot.first();
+      for (std::size_t i = 0; i < slot.size(); ++i) {
+        members.push_back(Member{std::string(child[2 * i].text()), to_value(tree, child[2 * i + 1])});
+      }
+      return Value(Object(std::move(members)));
+    }
+  }
+  return Value();
+}
+
 }  // namespace
 
+void prefer_huge_pages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge = 2 * 1024 * 1024;
+  auto begin = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+  std::uintptr_t last = (begin + bytes) & ~(huge - 1);
+  if (bytes < 4 * huge || last <= first) return;
+  // The result is ignored on purpose: a refused hint leaves ordinary pages.
+  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+std::string_view Tree::keep(std::string_view bytes) {
+  constexpr std::size_t block_size = 64 * 1024;
+  if (bytes.empty()) return {};
+  if (bytes.size() > block_left) {
+    // A long string gets a block of its own, so that the current block keeps its room.
+    if (bytes.size() > block_size / 4) {
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
+      std::memcpy(blocks.back().get(), bytes.data(), bytes.size());
+      return {blocks.back().get(), bytes.size()};
+    }
+    blocks.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+    block_next = blocks.back().get();
+    block_left = block_size;
+  }
+  char* at = block_next;
+  std::memcpy(at, bytes.data(), bytes.size());
+  block_next += bytes.size();
+  block_left -= bytes.size();
+  return {at, bytes.size()};
+}
+
+base::Result<void, Error> parse_tree(std::string_view text, Tree& tree, std::vector<Span>* spans) {
+  return Parser(text, tree, spans).run();
+}
+
 base::Result<Value, Error> parse_text(std::string_view text, std::vector<Span>* spans) {
-  return Parser(text, spans).run();
+  Tree tree;
+  auto read = parse_tree(text, tree, spans);
+  if (!read) return base::fail(std::move(read).error());
+  return to_value(tree, tree.root);
 }
 
 }  // namespace detail
 
 base::Result<Value, Error> parse(std::string_view text) { return detail::parse_text(text, nullptr); }
+
+base::Result<std::string, Error> reformat(std::string_view text, Indent indent) {
+  detail::Tree tree;
+  auto read = detail::parse_tree(text, tree, nullptr);
+  if (!read) return base::fail(std::move(read).error());
+  std::string out;
+  detail::write_tree(out, tree, indent);
+  return out;
+}
 
 }  // namespace json

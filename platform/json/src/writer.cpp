@@ -1,5 +1,6 @@
 // The indented writer: one recursive pass that appends to a growing buffer; the bytes that need
-// an escape are found through a table.
+// an escape are found through a table. It writes the generic value and the reader's compact tree
+// with the same layout code; a plain string of the tree (read without escapes) is copied whole.
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -7,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "json/json.hpp"
+#include "json_internal.hpp"
 
 namespace json {
 
@@ -39,37 +40,68 @@ std::size_t string_size(std::string_view text) {
   return n;
 }
 
-std::size_t measure(const Value& v, std::size_t depth, std::size_t unit) {
+// "[" or "{", per child a line break, indentation and "," (none after the last), then the
+// closing line; an object's members add ": " each. Keys and values come on top.
+std::size_t container_size(std::size_t count, std::size_t depth, std::size_t unit, bool object) {
+  if (count == 0) return 2;
+  return 2 + count * (1 + (depth + 1) * unit + (object ? 2 : 0)) + (count - 1) + 1 + depth * unit;
+}
+
+std::size_t double_size(double d) {
+  if (!std::isfinite(d)) return 4;
   char buf[40];
+  char* end = std::to_chars(buf, buf + 38, d).ptr;
+  bool marked = std::find_if(buf, end, [](char c) { return c == '.' || c == 'e'; }) != end;
+  return static_cast<std::size_t>(end - buf) + (marked ? 0 : 2);
+}
+
+template <class T>
+std::size_t integer_size(T n) {
+  char buf[24];
+  return static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf);
+}
+
+std::size_t measure(const Value& v, std::size_t depth, std::size_t unit) {
   switch (v.kind()) {
     case Kind::Null: return 4;
     case Kind::Bool: return v.as_bool() ? 4 : 5;
-    case Kind::Unsigned:
-      return static_cast<std::size_t>(std::to_chars(buf, buf + 24, v.as_unsigned()).ptr - buf);
-    case Kind::Signed:
-      return static_cast<std::size_t>(std::to_chars(buf, buf + 24, v.as_signed()).ptr - buf);
-    case Kind::Double: {
-      if (!std::isfinite(v.as_double())) return 4;
-      char* end = std::to_chars(buf, buf + 38, v.as_double()).ptr;
-      bool marked = std::find_if(buf, end, [](char c) { return c == '.' || c == 'e'; }) != end;
-      return static_cast<std::size_t>(end - buf) + (marked ? 0 : 2);
-    }
+    case Kind::Unsigned: return integer_size(v.as_unsigned());
+    case Kind::Signed: return integer_size(v.as_signed());
+    case Kind::Double: return double_size(v.as_double());
     case Kind::String: return string_size(v.as_string());
     case Kind::Array: {
       const Array& a = v.as_array();
-      if (a.empty()) return 2;
-      // "[", per element a line break, indentation and "," (none after the last), then the
-      // closing line.
-      std::size_t n = 2 + a.size() * (1 + (depth + 1) * unit) + (a.size() - 1) + 1 + depth * unit;
+      std::size_t n = container_size(a.size(), depth, unit, false);
       for (const Value& e : a) n += measure(e, depth + 1, unit);
       return n;
     }
     case Kind::Object: {
       const Object& o = v.as_object();
-      if (o.empty()) return 2;
-      std::size_t n = 2 + o.size() * (1 + (depth + 1) * unit + 2) + (o.size() - 1) + 1 + depth * unit;
-      // As an array, plus the key and ": " for each member.
+      std::size_t n = container_size(o.size(), depth, unit, true);
       for (const Member& m : o) n += string_size(m.key) + measure(m.value, depth + 1, unit);
+      return n;
+    }
+  }
+  return 0;
+}
+
+std::size_t measure(const detail::Tree& tree, const detail::Slot& s, std::size_t depth,
+                    std::size_t unit) {
+  switch (s.kind()) {
+    case Kind::Null: return 4;
+    case Kind::Bool: return s.payload != 0 ? 4 : 5;
+    case Kind::Unsigned: return integer_size(s.payload);
+    case Kind::Signed: return integer_size(std::bit_cast<std::int64_t>(s.payload));
+    case Kind::Double: return double_size(s.number());
+    case Kind::String: return s.plain() ? s.size() + 2 : string_size(s.text());
+    case Kind::Array:
+    case Kind::Object: {
+      bool object = s.kind() == Kind::Object;
+      std::size_t n = container_size(s.size(), depth, unit, object);
+      const detail::Slot* child = tree.slots.data() + s.first();
+      std::size_t slots = object ? 2 * s.size() : s.size();
+      // Keys are measured at the depth of their values; a key's size does not depend on it.
+      for (std::size_t i = 0; i < slots; ++i) n += measure(tree, child[i], depth + 1, unit);
       return n;
     }
   }
@@ -183,42 +215,78 @@ class Writer {
     used_ += width + 1;
   }
 
-  void array(const Array& a, std::size_t depth) {
-    if (a.empty()) {
-      put("[]");
+  // The layout of a container of `count` children; `child(i)` writes the i-th (and its key).
+  template <class Child>
+  void container(char open, char close, std::size_t count, std::size_t depth, Child child) {
+    if (count == 0) {
+      put(open);
+      put(close);
       return;
     }
-    put('[');
-    bool first = true;
-    for (const Value& e : a) {
-      if (!first) put(',');
-      first = false;
+    put(open);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i != 0) put(',');
       line(depth + 1);
-      value(e, depth + 1);
+      child(i);
     }
     line(depth);
-    put(']');
+    put(close);
+  }
+
+  void array(const Array& a, std::size_t depth) {
+    container('[', ']', a.size(), depth, [&](std::size_t i) { value(a[i], depth + 1); });
   }
 
   void object(const Object& o, std::size_t depth) {
-    if (o.empty()) {
-      put("{}");
-      return;
-    }
-    put('{');
-    bool first = true;
-    for (const Member& m : o) {
-      if (!first) put(',');
-      first = false;
-      line(depth + 1);
+    container('{', '}', o.size(), depth, [&](std::size_t i) {
+      const Member& m = o.at(i);
       string(m.key);
       put(": ");
       value(m.value, depth + 1);
-    }
-    line(depth);
-    put('}');
+    });
   }
 
+  void tree_string(const detail::Slot& s) {
+    if (!s.plain()) {
+      string(s.text());
+      return;
+    }
+    std::string_view text = s.text();
+    char* p = room(text.size() + 2);
+    *p++ = '"';
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '"';
+    used_ += text.size() + 2;
+  }
+
+ public:
+  void slot(const detail::Tree& tree, const detail::Slot& s, std::size_t depth) {
+    switch (s.kind()) {
+      case Kind::Null: put("null"); break;
+      case Kind::Bool: put(s.payload != 0 ? std::string_view("true") : std::string_view("false")); break;
+      case Kind::Unsigned: integer(s.payload); break;
+      case Kind::Signed: integer(std::bit_cast<std::int64_t>(s.payload)); break;
+      case Kind::Double: floating(s.number()); break;  // the reader gives finite doubles only
+      case Kind::String: tree_string(s); break;
+      case Kind::Array: {
+        const detail::Slot* child = tree.slots.data() + s.first();
+        container('[', ']', s.size(), depth,
+                  [&](std::size_t i) { slot(tree, child[i], depth + 1); });
+        break;
+      }
+      case Kind::Object: {
+        const detail::Slot* child = tree.slots.data() + s.first();
+        container('{', '}', s.size(), depth, [&](std::size_t i) {
+          tree_string(child[2 * i]);
+          put(": ");
+          slot(tree, child[2 * i + 1], depth + 1);
+        });
+        break;
+      }
+    }
+  }
+
+ private:
   std::string& out_;
   std::size_t used_;
   char unit_;
@@ -226,6 +294,17 @@ class Writer {
 };
 
 }  // namespace
+
+namespace detail {
+
+void write_tree(std::string& out, const Tree& tree, Indent indent) {
+  std::size_t size = measure(tree, tree.root, 0, indent == Indent::Tab ? 1 : 2);
+  out.reserve(out.size() + std::max<std::size_t>(128, size));
+  detail::prefer_huge_pages(out.data() + out.size(), out.capacity() - out.size());
+  Writer(out, indent).slot(tree, tree.root, 0);
+}
+
+}  // namespace detail
 
 void write_string(std::string& out, std::string_view text) { Writer(out, Indent::TwoSpaces).string(text); }
 
@@ -237,6 +316,7 @@ std::string write(const Value& value, Indent indent) {
   std::string out;
   std::size_t size = measure(value, 0, indent == Indent::Tab ? 1 : 2);
   out.reserve(std::max<std::size_t>(128, size));
+  detail::prefer_huge_pages(out.data(), out.capacity());
   write_to(out, value, indent);
   assert(out.size() == size);
   return out;

@@ -101,6 +101,9 @@ TEST(Reader, FaultMessagesAndPlaces) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fault(c.input), c.want);
+    auto formatted = json::reformat(c.input);
+    ASSERT_FALSE(formatted);
+    EXPECT_EQ(formatted.error().text(), c.want);
   }
 }
 
@@ -197,6 +200,35 @@ TEST(Reader, BlanksAroundTheValue) {
   auto r = json::parse(" \t\r\n[ 1 , {\"a\" : true } ]\r\n ");
   ASSERT_TRUE(r);
   EXPECT_EQ(json::write(*r), "[\n  1,\n  {\n    \"a\": true\n  }\n]");
+}
+
+// Reading and writing without the generic value gives the very text of write(parse(text)):
+// strings kept as read and strings decoded from escapes, repeated keys (also when spelt with an
+// escape, and past the hash-lookup size, with a container value replaced), numbers of each kind.
+TEST(Reader, ReformatWritesWhatTheValueWouldWrite) {
+  std::string big = "{";
+  for (int i = 0; i < 40; ++i) big += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+  big += "\"k3\":{\"x\":\"again\"},\"k\\u0033\":[\"last\"],\"k20\":[]}";
+  const std::string_view texts[] = {
+      R"({"b":1,"a":[1,2,{}],"c":[],"d":{"e":null,"f":[true,false]}})",
+      R"({"a":1,"\u0061":{"z":[1]},"b":"x\"y\\ \u0001 \n\ud83d\ude00","a ":"plain Ã©"})",
+      R"([0,-1,18446744073709551615,-9223372036854775808,18446744073709551616,-0,1.5e300,1e-400,""])",
+      "  \"\\t\"  ",
+      big,
+  };
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    auto value = json::parse(text);
+    ASSERT_TRUE(value) << value.error().text();
+    for (json::Indent indent : {json::Indent::TwoSpaces, json::Indent::Tab}) {
+      auto formatted = json::reformat(text, indent);
+      ASSERT_TRUE(formatted) << formatted.error().text();
+      EXPECT_EQ(*formatted, json::write(*value, indent));
+    }
+  }
+  auto merged = json::reformat(R"({"a":1,"b":2,"\u0061":[3]})");
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(*merged, "{\n  \"a\": [\n    3\n  ],\n  \"b\": 2\n}");
 }
 
 TEST(Reader, ErrorWithoutPlaceShowsTheMessageAlone) {

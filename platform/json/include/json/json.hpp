@@ -309,6 +309,10 @@ void write_to(std::string& out, const Value& value, Indent indent = Indent::TwoS
 // A string in double quotes with the escapes above (for callers that lay out JSON themselves).
 void write_string(std::string& out, std::string_view text);
 
+// Reads one JSON text as `parse` does and writes it as `write` does, without building a `Value`:
+// the same text as write(*parse(text), indent), or the same fault. Meant for big documents.
+base::Result<std::string, Error> reformat(std::string_view text, Indent indent = Indent::TwoSpaces);
+
 // ---------------------------------------------------------------------------------------------
 // Typed reading
 //
