@@ -75,12 +75,9 @@ base::Result<std::string> format_json(std::string_view text) {
   LineEnding ending = detect_line_ending(text);
   bool had_mark = has_byte_order_mark(text);
   // No blank-text shortcut: an empty document is refused like any other that is not JSON.
-  auto value = json::parse(strip_byte_order_mark(text));
-  if (!value) return base::fail("JSON inválido: " + value.error().text());
-  std::string out;
-  out.reserve(text.size() + text.size() / 2 + 128);
-  json::write_to(out, *value, json::Indent::TwoSpaces);
-  return detail::finish_with_mark(out, ending, had_mark);
+  auto out = json::reformat(strip_byte_order_mark(text), json::Indent::TwoSpaces);
+  if (!out) return base::fail("JSON inválido: " + out.error().text());
+  return detail::finish_with_mark(*out, ending, had_mark);
 }
 
 std::string format_text(std::string_view text) {
