@@ -61,8 +61,8 @@ class WordScanner {
  public:
   explicit WordScanner(std::string_view text) : text_(text) {}
 
-  // The next normalized word, or false at the end of the text.
-  bool next(std::string& word) {
+  // The next word, or false at the end of the text: a view of the text, not yet upper-cased.
+  bool next(std::string_view& word) {
     const std::size_t n = text_.size();
     std::size_t pos = pos_;
     while (pos < n) {
@@ -102,10 +102,7 @@ class WordScanner {
         pos += length;
       }
       if (word_start == std::string_view::npos) continue;
-      word.assign(text_.data() + word_start, word_end - word_start);
-      for (char& ch : word) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-      }
+      word = text_.substr(word_start, word_end - word_start);
       pos_ = pos;
       return true;
     }
@@ -117,6 +114,13 @@ class WordScanner {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// The bytes that may start a string or a comment.
+constexpr std::array<bool, 256> skeleton_stop = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'"', '\'', '/', '&'}) table[c] = true;
+  return table;
+}();
 
 // Writes into `out` the line with only its code left: strings and comments become blanks,
 // and a line comment ends the skeleton. `in_block_comment` is carried from line to line.
@@ -169,11 +173,7 @@ void code_skeleton(std::string_view line, bool& in_block_comment, std::string& o
     }
     // A run of plain code goes in at once.
     std::size_t j = i + 1;
-    while (j < n) {
-      char e = line[j];
-      if (e == '"' || e == '\'' || e == '/' || e == '&') break;
-      ++j;
-    }
+    while (j < n && !skeleton_stop[static_cast<unsigned char>(line[j])]) ++j;
     out.append(line.substr(i, j - i));
     i = j;
   }
@@ -184,19 +184,159 @@ bool is_one_of(std::string_view word, const std::array<std::string_view, N>& set
   return std::find(set.begin(), set.end(), word) != set.end();
 }
 
-constexpr std::array<std::string_view, 12> plain_closers{
-    "END",         "ENDIF",       "ENDDO",        "ENDCASE",      "ENDTRY", "NEXT",
-    "ENDCLASS",    "ENDSEQUENCE", "ENDPROPERTY",  "ENDINTERFACE", "ENDNAMESPACE", "UNTIL"};
-constexpr std::array<std::string_view, 5> middles{"ELSE", "ELSEIF", "CATCH", "FINALLY", "RECOVER"};
-constexpr std::array<std::string_view, 3> routine_words{"FUNCTION", "PROCEDURE", "METHOD"};
-constexpr std::array<std::string_view, 4> routine_prefixes{"USER", "MAIN", "STATIC", "PROTECTED"};
-constexpr std::array<std::string_view, 11> block_openers{"IF",       "FOR",       "TRY",     "WHILE",
-                                                         "BEGIN",    "CLASS",     "METHOD",  "FUNCTION",
-                                                         "PROPERTY", "NAMESPACE", "INTERFACE"};
-constexpr std::array<std::string_view, 3> storage_words{"PROTECTED", "STATIC", "USER"};
-constexpr std::array<std::string_view, 4> storage_targets{"CLASS", "METHOD", "FUNCTION", "NAMESPACE"};
 constexpr std::array<std::string_view, 10> continuation_words{"AND", "and", "OR", "or", "&&",
                                                               "||",  "+",   "-",  "*",  "/"};
+
+// What the line rules need to know of a normalized word, looked up once per word.
+enum Role : std::uint16_t {
+  plain_closer = 1 << 0,     // END, ENDIF, ... UNTIL
+  routine_closer = 1 << 1,   // ENDFUNC, ENDFUNCTION
+  middle = 1 << 2,           // ELSE, ELSEIF, CATCH, FINALLY, RECOVER
+  case_arm = 1 << 3,         // CASE, OTHERWISE
+  routine_word = 1 << 4,     // FUNCTION, PROCEDURE, METHOD
+  routine_prefix = 1 << 5,   // USER, MAIN, STATIC, PROTECTED
+  block_opener = 1 << 6,     // the words that open a block on their own
+  storage_word = 1 << 7,     // PROTECTED, STATIC, USER
+  storage_target = 1 << 8,   // CLASS, METHOD, FUNCTION, NAMESPACE
+};
+
+struct Keyword {
+  std::string_view word;
+  std::uint16_t roles;
+};
+
+constexpr std::array<Keyword, 38> keywords{{
+    {"END", plain_closer},
+    {"ENDIF", plain_closer},
+    {"ENDDO", plain_closer},
+    {"ENDCASE", plain_closer},
+    {"ENDTRY", plain_closer},
+    {"NEXT", plain_closer},
+    {"ENDCLASS", plain_closer},
+    {"ENDSEQUENCE", plain_closer},
+    {"ENDPROPERTY", plain_closer},
+    {"ENDINTERFACE", plain_closer},
+    {"ENDNAMESPACE", plain_closer},
+    {"UNTIL", plain_closer},
+    {"ENDFUNC", routine_closer},
+    {"ENDFUNCTION", routine_closer},
+    {"ELSE", middle},
+    {"ELSEIF", middle},
+    {"CATCH", middle},
+    {"FINALLY", middle},
+    {"RECOVER", middle},
+    {"CASE", case_arm},
+    {"OTHERWISE", case_arm},
+    {"FUNCTION", routine_word | block_opener | storage_target},
+    {"PROCEDURE", routine_word},
+    {"METHOD", routine_word | block_opener | storage_target},
+    {"USER", routine_prefix | storage_word},
+    {"MAIN", routine_prefix},
+    {"STATIC", routine_prefix | storage_word},
+    {"PROTECTED", routine_prefix | storage_word},
+    {"IF", block_opener},
+    {"FOR", block_opener},
+    {"TRY", block_opener},
+    {"WHILE", block_opener},
+    {"BEGIN", block_opener},
+    {"CLASS", block_opener | storage_target},
+    {"PROPERTY", block_opener},
+    {"NAMESPACE", block_opener | storage_target},
+    {"INTERFACE", block_opener},
+    {"DO", 0},
+}};
+
+// The longest listed word; anything longer is no keyword.
+constexpr std::size_t longest_keyword = 12;
+
+// A word of a line, upper-cased, with its roles; empty when the line has no such word.
+struct LineWord {
+  std::array<char, longest_keyword> upper{};
+  std::size_t size = 0;
+  std::uint16_t roles = 0;
+  bool present = false;
+  bool known = false;  // one of the listed keywords (then `upper` holds it)
+
+  std::string_view text() const { return known ? std::string_view(upper.data(), size) : std::string_view(); }
+  bool is(std::string_view keyword) const { return known && text() == keyword; }
+  bool has(std::uint16_t role) const { return (roles & role) != 0; }
+};
+
+LineWord classify(std::string_view word);
+bool opens_block(const LineWord& w0, const LineWord& w1);
+
+// A word of at most twelve bytes packed into two integers, its length included, so that the
+// keyword look-up compares integers instead of texts.
+struct PackedWord {
+  std::uint64_t head = 0;  // bytes 0..7
+  std::uint64_t tail = 0;  // bytes 8..11, then the length
+  bool operator==(const PackedWord&) const = default;
+};
+
+constexpr PackedWord pack(std::string_view word) {
+  PackedWord packed;
+  for (std::size_t i = 0; i < word.size() && i < 8; ++i) packed.head |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+  for (std::size_t i = 8; i < word.size(); ++i) packed.tail |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * (i - 8));
+  packed.tail |= std::uint64_t{word.size()} << 32;
+  return packed;
+}
+
+// The keywords by length and first letter: at most three share both, and most words of a
+// line meet an empty bucket at once.
+constexpr std::size_t bucket_slots = 3;
+constexpr std::size_t no_keyword = keywords.size();
+using Bucket = std::array<std::uint8_t, bucket_slots>;
+
+constexpr std::size_t bucket_of(std::size_t length, char first) {
+  return length * 26 + static_cast<std::size_t>(first - 'A');
+}
+
+constexpr std::array<Bucket, (longest_keyword + 1) * 26> keyword_buckets = [] {
+  std::array<Bucket, (longest_keyword + 1) * 26> table{};
+  for (Bucket& bucket : table) bucket.fill(static_cast<std::uint8_t>(no_keyword));
+  for (std::size_t i = 0; i < keywords.size(); ++i) {
+    Bucket& bucket = table[bucket_of(keywords[i].word.size(), keywords[i].word[0])];
+    std::size_t slot = 0;
+    while (bucket[slot] != no_keyword) ++slot;  // a fourth entry fails to compile
+    bucket[slot] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}();
+
+constexpr std::array<PackedWord, keywords.size()> packed_keywords = [] {
+  std::array<PackedWord, keywords.size()> table{};
+  for (std::size_t i = 0; i < keywords.size(); ++i) table[i] = pack(keywords[i].word);
+  return table;
+}();
+
+LineWord classify(std::string_view word) {
+  LineWord out;
+  out.present = true;
+  if (word.size() > longest_keyword) return out;
+  char first = word[0] >= 'a' && word[0] <= 'z' ? static_cast<char>(word[0] - 'a' + 'A') : word[0];
+  if (first < 'A' || first > 'Z') return out;
+  const Bucket& bucket = keyword_buckets[bucket_of(word.size(), first)];
+  if (bucket[0] == no_keyword) return out;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char ch = word[i];
+    out.upper[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  }
+  const PackedWord key = pack(std::string_view(out.upper.data(), word.size()));
+  for (std::uint8_t index : bucket) {
+    if (index == no_keyword) break;
+    if (packed_keywords[index] == key) {
+      out.size = word.size();
+      out.roles = keywords[index].roles;
+      out.known = true;
+      break;
+    }
+  }
+  return out;
+}
+
+bool opens_block(const LineWord& w0, const LineWord& w1) {
+  return w0.has(block_opener) || (w0.is("DO") && (w1.is("WHILE") || w1.is("CASE")));
+}
 
 // A copy of the text with the bytes of every keyword token upper-cased in ASCII.
 std::string uppercase_keywords(std::string_view text) {
@@ -210,33 +350,54 @@ std::string uppercase_keywords(std::string_view text) {
   return out;
 }
 
+// is_continued of a line that has no trailing white space.
+bool continues(std::string_view line) {
+  if (line.empty()) return false;
+  if (line.back() == ',' || line.back() == ';') return true;
+  // Every listed word is one to three ASCII bytes, so the last word can only match when the
+  // line ends in one to three ASCII bytes that are not white space.
+  std::size_t tail = 0;
+  while (tail < line.size() && tail < 4) {
+    auto byte = static_cast<unsigned char>(line[line.size() - 1 - tail]);
+    if (byte >= 0x80 || (ascii_class[byte] & ascii_space) != 0) break;
+    ++tail;
+  }
+  if (tail == 0 || tail > 3) return false;
+  // ... and when white space (or the line's start) comes right before them.
+  std::string_view before = line.substr(0, line.size() - tail);
+  if (!before.empty() && trim_end(before).size() == before.size()) return false;
+  return is_one_of(line.substr(before.size()), continuation_words);
+}
+
 class Formatter {
  public:
   explicit Formatter(const FormatOptions& options) : options_(options) {}
 
   void line(std::string_view line) {
     code_skeleton(line, in_block_comment_, skeleton_);
-    const std::string& skeleton = skeleton_;
     if (options_.trim_trailing_whitespace) line = trim_end(line);
-    WordScanner words(skeleton);
-    bool has_w0 = words.next(w0_);
-    bool has_w1 = has_w0 && words.next(w1_);
-    if (!has_w1) w1_.clear();
-    if (!has_w0) w0_.clear();
+    WordScanner words(skeleton_);
+    std::string_view word;
+    LineWord w0, w1;
+    if (words.next(word)) {
+      w0 = classify(word);
+      if (words.next(word)) w1 = classify(word);
+    }
 
     std::string_view body = trim_start(line);
-    if (trim_end(body).empty()) {
+    // With trimming on, the line has no trailing white space left to look past.
+    if (options_.trim_trailing_whitespace ? body.empty() : trim_end(body).empty()) {
       emit_empty();
       prev_continued_ = false;
       return;
     }
     if (prev_continued_) {
       emit_raw(line);
-      prev_continued_ = is_continued(line);
+      prev_continued_ = line_continues(line);
       return;
     }
-    prev_continued_ = is_continued(line);
-    if (!has_w0) {
+    prev_continued_ = line_continues(line);
+    if (!w0.present) {
       emit(body, stack_.size());
       return;
     }
@@ -244,9 +405,7 @@ class Formatter {
       emit(body, 0);
       return;
     }
-    const std::string_view w0 = w0_;
-    const std::string_view w1 = w1_;
-    if (is_one_of(w0, plain_closers)) {
+    if (w0.has(plain_closer)) {
       if (!stack_.empty()) {
         IndentKind popped = stack_.back();
         stack_.pop_back();
@@ -258,16 +417,16 @@ class Formatter {
       emit(body, stack_.size());
       return;
     }
-    if (w0 == "ENDFUNC" || w0 == "ENDFUNCTION") {
+    if (w0.has(routine_closer)) {
       cut_routine();
       emit(body, stack_.size());
       return;
     }
-    if (is_one_of(w0, middles)) {
+    if (w0.has(middle)) {
       emit(body, stack_.empty() ? 0 : stack_.size() - 1);
       return;
     }
-    if (w0 == "CASE" || w0 == "OTHERWISE") {
+    if (w0.has(case_arm)) {
       if (!stack_.empty() && stack_.back() == IndentKind::CaseArm) stack_.pop_back();
       if (!stack_.empty() && stack_.back() == IndentKind::DoCaseBlock) {
         emit(body, stack_.size());
@@ -275,30 +434,27 @@ class Formatter {
         return;
       }
     }
-    if (w0 == "METHOD" && !stack_.empty() && stack_.back() == IndentKind::ClassBody) {
+    if (w0.is("METHOD") && !stack_.empty() && stack_.back() == IndentKind::ClassBody) {
       emit(body, stack_.size());
       return;
     }
-    if (is_one_of(w0, routine_words) || (is_one_of(w0, routine_prefixes) && has_w1 && is_one_of(w1, routine_words))) {
+    if (w0.has(routine_word) || (w0.has(routine_prefix) && w1.has(routine_word))) {
       cut_routine();
       emit(body, stack_.size());
       stack_.push_back(IndentKind::RoutineBody);
       return;
     }
     emit(body, stack_.size());
-    std::optional<std::string_view> first = w0;
-    std::optional<std::string_view> second;
-    if (has_w1) second = w1;
-    if (opens_block(first, second)) {
-      if (w0 == "DO" && w1 == "CASE") {
+    if (opens_block(w0, w1)) {
+      if (w0.is("DO") && w1.is("CASE")) {
         stack_.push_back(IndentKind::DoCaseBlock);
-      } else if (w0 == "CLASS") {
+      } else if (w0.is("CLASS")) {
         stack_.push_back(IndentKind::ClassBody);
       } else {
         stack_.push_back(IndentKind::PlainBlock);
       }
-    } else if (is_one_of(w0, storage_words) && has_w1 && is_one_of(w1, storage_targets)) {
-      bool class_body = w1 == "CLASS" && (w0 == "STATIC" || w0 == "USER");
+    } else if (w0.has(storage_word) && w1.has(storage_target)) {
+      bool class_body = w1.is("CLASS") && (w0.is("STATIC") || w0.is("USER"));
       stack_.push_back(class_body ? IndentKind::ClassBody : IndentKind::PlainBlock);
     }
   }
@@ -313,6 +469,10 @@ class Formatter {
   void reserve(std::size_t size) { out_.reserve(size); }
 
  private:
+  bool line_continues(std::string_view line) const {
+    return options_.trim_trailing_whitespace ? continues(line) : is_continued(line);
+  }
+
   // Drops the routine nearest the top and everything still open inside it.
   void cut_routine() {
     auto it = std::find(stack_.rbegin(), stack_.rend(), IndentKind::RoutineBody);
@@ -343,7 +503,7 @@ class Formatter {
   bool prev_continued_ = false;
   std::string out_;
   std::size_t kept_ = 0;
-  std::string skeleton_, w0_, w1_;  // reused between lines
+  std::string skeleton_;  // reused between lines
 };
 
 }  // namespace
@@ -368,34 +528,23 @@ std::string format_source(std::string_view text, const FormatOptions& options) {
   return formatter.finish();
 }
 
-bool is_continued(std::string_view line) {
-  line = trim_end(line);
-  if (line.empty()) return false;
-  if (line.back() == ',' || line.back() == ';') return true;
-  // The last word starts after the last white-space character; every listed word is at most
-  // three bytes long, so only the line's tail needs a look.
-  std::size_t word_start = line.size();
-  while (word_start > 0 && line.size() - word_start <= 3) {
-    std::size_t start = word_start - 1;
-    while (start > 0 && word_start - start < 4 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
-    Char c = char_at(line, start);
-    if (start + c.length == word_start && is_space(c.value)) break;
-    word_start = start;
-  }
-  return is_one_of(line.substr(word_start), continuation_words);
-}
+bool is_continued(std::string_view line) { return continues(trim_end(line)); }
 
 bool opens_block(std::optional<std::string_view> w0, std::optional<std::string_view> w1) {
   if (!w0) return false;
-  if (is_one_of(*w0, block_openers)) return true;
-  return *w0 == "DO" && w1 && (*w1 == "WHILE" || *w1 == "CASE");
+  return opens_block(classify(*w0), w1 ? classify(*w1) : LineWord{});
 }
 
 std::vector<std::string> normalized_words(std::string_view text) {
   std::vector<std::string> words;
   WordScanner scanner(text);
-  std::string word;
-  while (scanner.next(word)) words.push_back(word);
+  std::string_view word;
+  while (scanner.next(word)) {
+    std::string& upper = words.emplace_back(word);
+    for (char& ch : upper) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+  }
   return words;
 }
 

@@ -180,6 +180,9 @@ TEST(IsContinued, Cases) {
       {"x := 1 // fim,", true}, {"x := a + ; // resto", false}, {"x := a .AND.", false},
       {"x := a And", false},  {"x := a+", false},    {"", false},            {"+", true},
       {"x := a\xC2\xA0+", true},  // NO-BREAK SPACE separates words
+      {"x := a\xA0+", false},      // a stray 0xA0 byte does not
+      {"x := a \xC3\xA9+", false}, {"x := aAND", false},  {"x := a ANDOR", false}, {"AND", true},
+      {"x := a ||\t ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
