@@ -98,16 +98,17 @@ void BlockPairing::pop_all() {
 
 void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& words) {
   const Token& first = tokens.front();
-  std::optional<std::string_view> w1 = words[0], w2 = words[1];
+  // The second word is read only where a rule needs it (see WordKeys).
+  std::optional<std::string_view> w1 = words[0];
   std::uint32_t first_line = first.line;
   std::uint32_t statement_last = tokens.back().line;
 
-  if (w1 == "ENDSQL" || (w1 == "END" && w2 == "SQL")) {
+  if (w1 == "ENDSQL" || (w1 == "END" && words[1] == "SQL")) {
     in_sql_ = false;
     last_line_ = statement_last;
     return;
   }
-  if (w1 == "BEGINSQL" || (w1 == "BEGIN" && w2 == "SQL")) {
+  if (w1 == "BEGINSQL" || (w1 == "BEGIN" && words[1] == "SQL")) {
     in_sql_ = true;
     return;
   }
@@ -116,7 +117,7 @@ void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& word
   bool starts_routine = w1 == "FUNCTION" || w1 == "PROCEDURE" ||
                         (w1 == "METHOD" && (stack_.empty() || stack_.back().kind != BlockKind::Class)) ||
                         ((w1 == "STATIC" || w1 == "USER" || w1 == "MAIN" || w1 == "PROTECTED") &&
-                         (w2 == "FUNCTION" || w2 == "PROCEDURE" || w2 == "METHOD"));
+                         (words[1] == "FUNCTION" || words[1] == "PROCEDURE" || words[1] == "METHOD"));
   if (starts_routine) {
     pop_all();
     if (routine_ && *routine_ < last_line_) {
@@ -197,13 +198,15 @@ bool BlockPairing::handle_closing(std::span<const Token> tokens, const WordKeys&
 }
 
 void BlockPairing::handle_opening(std::span<const Token> tokens, const WordKeys& words) {
-  std::optional<std::string_view> w1 = words[0], w2 = words[1];
+  // The second word is read only where a rule needs it (see WordKeys).
+  std::optional<std::string_view> w1 = words[0];
   std::optional<BlockKind> kind;
   if (w1 == "IF") {
     if (!is_inline_if(tokens, src_)) kind = BlockKind::If;
   } else if (w1 == "DO") {
-    if (w2 == "WHILE") kind = BlockKind::While;
-    if (w2 == "CASE") kind = BlockKind::DoCase;
+    std::optional<std::string_view> second = words[1];
+    if (second == "WHILE") kind = BlockKind::While;
+    if (second == "CASE") kind = BlockKind::DoCase;
   } else if (w1 == "WHILE") {
     kind = BlockKind::While;
   } else if (w1 == "FOR") {
@@ -211,13 +214,14 @@ void BlockPairing::handle_opening(std::span<const Token> tokens, const WordKeys&
   } else if (w1 == "TRY") {
     kind = BlockKind::Try;
   } else if (w1 == "BEGIN") {
-    if (w2 && w2->size() >= 4 && std::string_view("SEQUENCE").starts_with(*w2)) {
+    std::optional<std::string_view> second = words[1];
+    if (second && second->size() >= 4 && std::string_view("SEQUENCE").starts_with(*second)) {
       kind = BlockKind::BeginSequence;
     }
   } else if (w1 == "CLASS") {
     kind = BlockKind::Class;
   } else if (w1 == "USER" || w1 == "STATIC") {
-    if (w2 == "CLASS") kind = BlockKind::Class;
+    if (words[1] == "CLASS") kind = BlockKind::Class;
   } else if (w1 == "INTERFACE") {
     kind = BlockKind::Interface;
   } else if (w1 == "PROPERTY") {

@@ -73,12 +73,21 @@ std::vector<std::string> statement_words(std::span<const Token> tokens, std::str
   return words;
 }
 
+namespace {
+
+// True when the token is the one-character ";".
+bool is_semicolon(const Token& t, std::string_view src) {
+  return t.end - t.start == 1 && src[t.start] == ';';
+}
+
+}  // namespace
+
 size_t statement_end(std::string_view src, const std::vector<Token>& tokens, size_t begin,
                      size_t* next) {
   for (size_t i = begin + 1; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     const Token& prev = tokens[i - 1];
-    if (token_text(prev, src) != ";") {
+    if (!is_semicolon(prev, src)) {
       if (t.line != prev.line) {
         *next = i;
         return i;
@@ -111,28 +120,27 @@ size_t statement_end(std::string_view src, const std::vector<Token>& tokens, siz
   return tokens.size();
 }
 
-void WordKeys::set(std::span<const Token> tokens, std::string_view src) {
-  count_ = std::min<size_t>(tokens.size(), 3);
-  for (size_t i = 0; i < count_; ++i) {
-    const Token& t = tokens[i];
-    std::string_view text = token_text(t, src);
-    bool upper = t.kind == TokenKind::Keyword || t.kind == TokenKind::Type ||
-                 t.kind == TokenKind::Identifier || t.kind == TokenKind::Function;
-    if (!upper) {
-      views_[i] = text;
-    } else if (text.size() <= sizeof buffers_[i]) {
-      for (size_t k = 0; k < text.size(); ++k) buffers_[i][k] = upper_ascii(text[k]);
-      views_[i] = std::string_view(buffers_[i], text.size());
-    } else {
-      // Longer than any word the lint compares with: its exact letters never matter.
-      views_[i] = text;
-    }
+void WordKeys::fill(size_t i) const {
+  const Token& t = tokens_[i];
+  std::string_view text = token_text(t, src_);
+  bool upper = t.kind == TokenKind::Keyword || t.kind == TokenKind::Type ||
+               t.kind == TokenKind::Identifier || t.kind == TokenKind::Function;
+  if (!upper) {
+    views_[i] = text;
+  } else if (text.size() <= sizeof buffers_[i]) {
+    for (size_t k = 0; k < text.size(); ++k) buffers_[i][k] = upper_ascii(text[k]);
+    views_[i] = std::string_view(buffers_[i], text.size());
+  } else {
+    // Longer than any word the lint compares with: its exact letters never matter.
+    views_[i] = text;
   }
+  ready_ |= 1u << i;
 }
 
 void WordKeys::set(const StatementWords& words) {
   count_ = words.size();
   for (size_t i = 0; i < count_; ++i) views_[i] = words[i];
+  ready_ = 0b111;
 }
 
 std::vector<Statement> group_statements(std::string_view src, const std::vector<Token>& tokens) {

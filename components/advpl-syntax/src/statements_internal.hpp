@@ -32,24 +32,37 @@ void for_each_statement(std::string_view src, const std::vector<Token>& tokens, 
 
 // The first three words of a statement as views: upper-cased copies of short words in buffers
 // of its own, or the text itself for other kinds and for words longer than any compared word.
+// A word is upper-cased only when it is first asked for: most statements are told apart by
+// their first word alone.
 class WordKeys {
  public:
   WordKeys() = default;
   WordKeys(const WordKeys&) = delete;  // the views may point into the object's own buffers
   WordKeys& operator=(const WordKeys&) = delete;
 
-  void set(std::span<const Token> tokens, std::string_view src);
+  void set(std::span<const Token> tokens, std::string_view src) {
+    tokens_ = tokens;
+    src_ = src;
+    count_ = tokens.size() < 3 ? tokens.size() : 3;
+    ready_ = 0;
+  }
   void set(const StatementWords& words);
 
   std::size_t size() const { return count_; }
   std::optional<std::string_view> operator[](std::size_t i) const {
-    if (i < count_) return views_[i];
-    return std::nullopt;
+    if (i >= count_) return std::nullopt;
+    if ((ready_ & (1u << i)) == 0) fill(i);
+    return views_[i];
   }
 
  private:
-  char buffers_[3][16] = {};
-  std::array<std::string_view, 3> views_{};
+  void fill(std::size_t i) const;
+
+  std::span<const Token> tokens_;
+  std::string_view src_;
+  mutable char buffers_[3][16] = {};
+  mutable std::array<std::string_view, 3> views_{};
+  mutable unsigned ready_ = 0;  // bit i: views_[i] is filled
   std::size_t count_ = 0;
 };
 
