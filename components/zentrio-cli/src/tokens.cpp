@@ -16,6 +16,8 @@ namespace zentrio_cli {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+// A token text longer than this (a long comment) does not keep its escape buffer.
+constexpr std::size_t kLongText = 1 << 10;
 
 void append_number(std::string& out, std::uint32_t n) {
   char digits[16];
@@ -39,13 +41,20 @@ base::Status run_tokens(const Args& args) {
   }
   std::string out;
   out.reserve(kChunk + 256);
+  std::string escaped;
   out += '[';
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const advpl_syntax::Token& token = tokens[i];
     out += i == 0 ? "\n  {\n    \"kind\": \"" : ",\n  {\n    \"kind\": \"";
     out += advpl_syntax::token_kind_name(token.kind);
     out += "\",\n    \"text\": ";
-    json::write_string(out, advpl_syntax::token_text(token, text));
+    // The text is escaped into a small buffer of its own and then appended: the writer may
+    // fill all the spare room of the buffer it is given, which for the output chunk would
+    // cost its whole size on every token.
+    escaped.clear();
+    json::write_string(escaped, advpl_syntax::token_text(token, text));
+    out += escaped;
+    if (escaped.capacity() > kLongText) std::string().swap(escaped);
     out += ",\n    \"line\": ";
     append_number(out, token.line);
     out += ",\n    \"column\": ";

@@ -68,6 +68,8 @@ TEST(Tokens, SameBytesAsTheIndentedWriter) {
   src += "\x7F\\/\"\"\" + 'x\"y' // \xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80\r\n";
   // A NUL, other controls, DEL, a no-break space and a CJK letter outside strings too.
   src += "\x01\x1F\x7F"s + '\0' + " \xC2\xA0 \xE4\xB8\xAD := .T. /* a\n\tb */ &m #x 0x1F\n";
+  // A long comment, then short tokens again.
+  src += "/* " + std::string(3000, 'x') + "\t\x01 */ \"a\tb\"\n";
   src += "Return\n";
   TempDir dir;
   auto run = zentrio({"tokens", dir.write("t.prw", src)});
