@@ -6,7 +6,6 @@
 #include "advpl-syntax/lint.hpp"
 #include "cli.hpp"
 #include "console/console.hpp"
-#include "files/files.hpp"
 #include "sources.hpp"
 
 namespace zentrio_cli {
@@ -66,18 +65,14 @@ base::Status run_lint(const Args& args) {
   counters.sources = sources.size();
   std::string out;
   for (const std::string& path : sources) {
-    auto bytes = files::read_file(path);
-    if (!bytes) {
+    auto source = read_source_text(path);
+    if (!source) {
       // A single file that cannot be read is a failure; inside a folder such a name (a tracked
       // file deleted from the work tree, say) is skipped and still counted.
-      if (!folder) {
-        return base::fail(
-            path_error_text(path, advpl_syntax::SourceIoError{bytes.error().code}.to_string()));
-      }
+      if (!folder) return base::fail(std::move(source).error());
       continue;
     }
-    advpl_syntax::DecodedSource source = advpl_syntax::decode_source(*bytes);
-    advpl_syntax::LintReport report = advpl_syntax::lint(source.text, is_tlpp_path(path));
+    advpl_syntax::LintReport report = advpl_syntax::lint(source->text, is_tlpp_path(path));
     append_findings(path, report, hints, counters, out);
     if (out.size() >= 1 << 16) {
       console::out(out);
