@@ -89,8 +89,9 @@ TEST(ParMap, FailingWorkerLeavesItsChunkEmptyAndKeepsPositions) {
     return v;
   }, 16);
   ASSERT_EQ(out.size(), 64u);
-  EXPECT_EQ(out[4], 4);   // chunk 1 (items 4..7) ran up to the failure ...
-  EXPECT_FALSE(out[5]);   // ... and keeps empty results from there
+  EXPECT_EQ(out[3], 3);
+  EXPECT_FALSE(out[4]);   // chunk 1 (items 4..7) ran up to the failure at 5 ...
+  EXPECT_FALSE(out[5]);   // ... and gives nothing for any of its items
   EXPECT_FALSE(out[7]);
   EXPECT_EQ(out[8], 8);   // the other chunks are untouched
   EXPECT_EQ(out[63], 63);

@@ -31,7 +31,8 @@ constexpr std::size_t par_map_chunk_size(std::size_t items, std::size_t threads)
 
 // Maps `worker` over `items` with the thread count of `available` (see par_map_thread_count).
 // Each item is handed to the worker exactly once. A chunk whose thread cannot be started is
-// mapped on the calling thread instead; a chunk whose worker throws keeps default results.
+// mapped on the calling thread instead; a chunk whose worker throws gives default (empty)
+// results for all of its items, as if the chunk had given nothing.
 template <class T, class Worker>
 auto par_map_on(std::span<const T> items, Worker&& worker, std::size_t available)
     -> std::vector<decltype(worker(items[0]))> {
@@ -47,7 +48,8 @@ auto par_map_on(std::span<const T> items, Worker&& worker, std::size_t available
     try {
       for (std::size_t i = begin; i < end; ++i) results[i] = worker(items[i]);
     } catch (...) {
-      // A failing worker leaves the rest of its chunk at the default value (an empty result).
+      // A chunk that failed part-way gives nothing at all, not a part of its results.
+      for (std::size_t i = begin; i < end; ++i) results[i] = R{};
     }
   };
   std::vector<std::thread> threads;
