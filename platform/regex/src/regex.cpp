@@ -10,7 +10,8 @@
 // In caseless UTF mode "s" also matches U+017F and "k" also matches U+212A, two characters
 // whose UTF-8 forms are longer than one byte; a pattern that begins with one of those letters
 // therefore gets no fixed first code unit, and PCRE2 falls back to a slow scan of the whole
-// subject. Such a pattern is compiled a second time with that first letter written as
+// subject. Such a pattern (also behind leading "\b" and "(?:") is compiled a second time with
+// that first letter written as
 // "(?-i:[sS])" (or "[kK]"): the two forms match alike on every subject that does not hold the
 // other character, which the matcher checks once per subject before it uses the second form.
 #include "regex/regex.hpp"
@@ -118,13 +119,24 @@ base::Result<Regex> Regex::compile(const std::string& pattern, const Options& op
   auto code = std::make_shared<Code>();
   code->code = compiled;
   if (options.valid_utf_subjects) code->match_options = PCRE2_NO_UTF_CHECK;
-  // A letter in first place is always a literal atom, and a group in its place keeps every
-  // quantifier, alternation and group number of the pattern as it was.
-  if (options.case_insensitive && !pattern.empty()) {
-    if (std::string_view partner = wide_case_partner(pattern[0]); !partner.empty()) {
-      const char lower = pattern[0] == 's' || pattern[0] == 'S' ? 's' : 'k';
-      std::string narrow = std::string("(?-i:[") + lower + static_cast<char>(lower - 'a' + 'A') + "])" +
-                           pattern.substr(1);
+  // A letter in first place, or after leading word boundaries and group openings (as the
+  // whole-word search writes its patterns), is always a literal atom, and a group in its place
+  // keeps every quantifier, alternation and group number of the pattern as it was.
+  std::size_t first = 0;
+  while (true) {
+    if (pattern.compare(first, 2, "\\b") == 0) {
+      first += 2;
+    } else if (pattern.compare(first, 3, "(?:") == 0) {
+      first += 3;
+    } else {
+      break;
+    }
+  }
+  if (options.case_insensitive && first < pattern.size()) {
+    if (std::string_view partner = wide_case_partner(pattern[first]); !partner.empty()) {
+      const char lower = pattern[first] == 's' || pattern[first] == 'S' ? 's' : 'k';
+      std::string narrow = pattern.substr(0, first) + "(?-i:[" + lower + static_cast<char>(lower - 'a' + 'A') +
+                           "])" + pattern.substr(first + 1);
       int narrow_error = 0;
       PCRE2_SIZE narrow_offset = 0;
       code->narrow = compile_code(narrow, flags, narrow_error, narrow_offset);

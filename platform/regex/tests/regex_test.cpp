@@ -78,6 +78,9 @@ TEST(Regex, CaselessLeadingLettersWithWidePartners) {
       {"alternation, no kelvin sign", "K|x", "kK x", "0-1 1-2 3-4"},
       {"rest of the pattern still caseless", "stAtic", "STATIC static", "0-6 7-13"},
       {"long s later in the pattern", "as", "a\u017F AS", "0-3 4-6"},
+      {"whole word", "\\b(?:sa)\\b", "sa \u017Fa xsa Sa", "0-2 3-6 11-13"},
+      {"whole word, no long s", "\\b(?:sa)\\b", "sa xsa Sa", "0-2 7-9"},
+      {"group of alternatives", "(?:s|x)a", "\u017Fa xa", "0-3 4-6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
