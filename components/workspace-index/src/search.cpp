@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -186,10 +187,23 @@ std::string decode_search_text(std::string bytes) {
   static const Windows1252Table table;  // immutable once built; the build is thread-safe
   std::string text(bytes.size() * 3, '\0');
   char* out = text.data();
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  while (in < end) {
+    // Runs of ASCII, the bulk of any source, are copied eight bytes at a time.
+    if (end - in >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, in, 8);
+      if ((chunk & 0x8080808080808080ULL) == 0) {
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+        continue;
+      }
+    }
+    auto b = static_cast<unsigned char>(*in++);
     if (b < 0x80) {
-      *out++ = c;
+      *out++ = static_cast<char>(b);
       continue;
     }
     const std::size_t i = static_cast<std::size_t>(b - 0x80);

@@ -205,7 +205,9 @@ TEST(Search, FilesAreDecodedAsSourcesAre) {
   std::string every_high_byte = "x := 'a";
   for (int b = 0x80; b < 0x100; ++b) every_high_byte += static_cast<char>(b);
   const std::string samples[] = {every_high_byte, "\xEF\xBB\xBF" "a\xC3\xA7\xC3\xA3o", "\xEF\xBB\xBF" "a\xE7", "a\xC3\xA7",
-                                 "", "\xC3"};
+                                 "", "\xC3",
+                                 // Long ASCII runs between Windows-1252 bytes.
+                                 "Local cDescricao := 'fun\xE7\xE3o de c\xE1lculo' // opera\xE7\xE3o\r\nReturn"};
   for (const auto& bytes : samples) {
     SCOPED_TRACE(bytes);
     dir.write("f.prw", bytes);
