@@ -49,6 +49,10 @@ std::string name_text(const std::string& bytes) {
 }  // namespace
 
 std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::uint8_t source, std::uint8_t scope) {
+  // Only plain files are read: a named pipe would block the load for good, and a link to a
+  // device such as /dev/zero would never end.
+  std::error_code kind_error;
+  if (!std::filesystem::is_regular_file(path, kind_error)) return std::nullopt;
   auto bytes = files::read_file(path.string());
   if (!bytes) return std::nullopt;
   const std::string text = advpl_syntax::decode_source(*bytes).text;

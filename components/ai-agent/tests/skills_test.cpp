@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -107,6 +108,22 @@ TEST(Skills, LinkLoopEndsAtTheDepthLimit) {
   // s (depth 1), s/volta (2), s/volta/volta (3); depth 4 is never opened.
   ASSERT_EQ(skills.size(), 3u);
   EXPECT_EQ(skills[2].path, dir.path() / "s/volta/volta/SKILL.md");
+}
+
+TEST(Skills, OnlyPlainFilesAreRead) {
+  TempDir dir;
+  dir.write("ok/SKILL.md", "---\nname: ok\n---");
+  fs::create_directories(dir.path() / "pipe");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe/SKILL.md").c_str(), 0600), 0);
+  fs::create_directories(dir.path() / "zero");
+  fs::create_symlink("/dev/zero", dir.path() / "zero/SKILL.md");
+  fs::create_directories(dir.path() / "link");
+  fs::create_symlink(dir.path() / "ok/SKILL.md", dir.path() / "link/SKILL.md");
+  std::vector<std::string> got;
+  for (const auto& skill : ai_agent::load_skills(dir.path(), 0, 0)) got.push_back(skill.name);
+  std::sort(got.begin(), got.end());
+  // A link to a plain file is read through; the pipe and the device are left out.
+  EXPECT_EQ(got, (std::vector<std::string>{"ok", "ok"}));
 }
 
 TEST(Skills, NameFromAFolderWithoutLastComponent) {
