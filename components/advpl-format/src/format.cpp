@@ -1,12 +1,15 @@
-// The formatter never parses expressions. For each line it builds a code skeleton (strings
-// and comments blanked out, the block-comment state carried from line to line), takes the
-// first two normalized words of it, and applies the first line rule that matches against a
-// stack of open blocks; the line's indentation is the stack's depth when it is emitted.
-// Keywords are upper-cased beforehand through the lexer, in AdvPL mode whatever the file.
+// The formatter never parses expressions. For each line it reads the code as a skeleton
+// would show it (strings and comments blanked out, the block-comment state carried from line
+// to line) in one pass without copying it, takes the first two normalized words, and applies
+// the first line rule that matches against a stack of open blocks; the line's indentation is
+// the stack's depth when it is emitted. Keywords are upper-cased beforehand through the
+// lexer, in AdvPL mode whatever the file.
 #include "advpl-format/format.hpp"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "advpl-syntax/lexer.hpp"
 #include "unicode/unicode.hpp"
@@ -40,9 +43,6 @@ bool is_word_char(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
   return c != malformed && (unicode::is_alphabetic(c) || unicode::is_numeric(c));
 }
-
-using unicode::trim_end;
-using unicode::trim_start;
 
 // Classes of the ASCII characters, so that the common case needs one table look-up.
 constexpr std::uint8_t ascii_space = 1;
@@ -115,68 +115,169 @@ class WordScanner {
   std::size_t pos_ = 0;
 };
 
-// The bytes that may start a string or a comment.
-constexpr std::array<bool, 256> skeleton_stop = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {'"', '\'', '/', '&'}) table[c] = true;
+// The ASCII bytes that the line scan must look at: they may start a string or a comment.
+constexpr std::uint8_t ascii_quote = 4;
+constexpr std::uint8_t ascii_slash = 8;
+constexpr std::uint8_t ascii_amp = 16;
+constexpr std::array<std::uint8_t, 256> scan_class = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 128; ++c) table[c] = ascii_class[c];
+  table['"'] = ascii_quote;
+  table['\''] = ascii_quote;
+  table['/'] = ascii_slash;
+  table['&'] = ascii_amp;
   return table;
 }();
 
-// Writes into `out` the line with only its code left: strings and comments become blanks,
-// and a line comment ends the skeleton. `in_block_comment` is carried from line to line.
-void code_skeleton(std::string_view line, bool& in_block_comment, std::string& out) {
-  out.clear();
+// ASCII white space is trimmed here; the first byte past ASCII hands over to the Unicode trim.
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte >= 0x80) return unicode::trim_end(text.substr(0, end));
+    if ((ascii_class[byte] & ascii_space) == 0) break;
+    --end;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto byte = static_cast<unsigned char>(text[start]);
+    if (byte >= 0x80) return unicode::trim_start(text.substr(start));
+    if ((ascii_class[byte] & ascii_space) == 0) break;
+    ++start;
+  }
+  return text.substr(start);
+}
+
+// Where the string opened by the quote at `open` ends (just past its closing quote, or the
+// end of the line): a doubled quote stays inside the string.
+std::size_t string_end(std::string_view line, std::size_t open) {
+  const char quote = line[open];
+  std::size_t from = open + 1;
+  while (true) {
+    std::size_t q = line.find(quote, from);
+    if (q == std::string_view::npos) return line.size();
+    if (q + 1 < line.size() && line[q + 1] == quote) {
+      from = q + 2;
+      continue;
+    }
+    return q + 1;
+  }
+}
+
+// The first two normalized words of a line, as views of it (not yet upper-cased).
+struct FirstWords {
+  std::array<std::string_view, 2> word;
+  std::size_t count = 0;
+};
+
+// Reads the line as its code skeleton: strings and comments separate words like white space,
+// and a line comment ends the code. Gives the first two words and carries
+// `in_block_comment` to the next line; past the second word only strings and comments are
+// followed, since they decide whether the line ends inside a block comment.
+FirstWords scan_line(std::string_view line, bool& in_block_comment) {
+  FirstWords words;
   const std::size_t n = line.size();
   std::size_t i = 0;
-  while (i < n) {
+  std::size_t first = std::string_view::npos;  // first word character of the current part
+  std::size_t last_end = 0;                    // just after its last word character
+  auto end_part = [&] {
+    if (first == std::string_view::npos) return;
+    words.word[words.count++] = line.substr(first, last_end - first);
+    first = std::string_view::npos;
+  };
+  while (i < n && words.count < 2) {
     if (in_block_comment) {
       std::size_t close = line.find("*/", i);
-      if (close == std::string_view::npos) {
-        out.append(n - i, ' ');
-        return;
-      }
-      out.append(close + 2 - i, ' ');
+      if (close == std::string_view::npos) return words;
       in_block_comment = false;
       i = close + 2;
       continue;
     }
-    char c = line[i];
-    if (c == '"' || c == '\'') {
-      // The string runs to the same quote; a doubled quote stays inside it.
-      std::size_t j = i + 1;
-      while (true) {
-        std::size_t q = line.find(c, j);
-        if (q == std::string_view::npos) {
-          j = n;
-          break;
-        }
-        if (q + 1 < n && line[q + 1] == c) {
-          j = q + 2;
-          continue;
-        }
-        j = q + 1;
-        break;
+    auto byte = static_cast<unsigned char>(line[i]);
+    if (byte >= 0x80) {
+      Char c = char_at(line, i);
+      if (is_space(c.value)) {
+        end_part();
+      } else if (is_word_char(c.value)) {
+        if (first == std::string_view::npos) first = i;
+        last_end = i + c.length;
       }
-      out.append(j - i, ' ');
-      i = j;
+      i += c.length;
       continue;
     }
-    if (i + 1 < n) {
-      char d = line[i + 1];
-      if (c == '/' && d == '*') {
-        out.append(2, ' ');
-        in_block_comment = true;
-        i += 2;
-        continue;
+    switch (scan_class[byte]) {
+      case ascii_word:
+        if (first == std::string_view::npos) first = i;
+        do ++i;
+        while (i < n && scan_class[static_cast<unsigned char>(line[i])] == ascii_word);
+        last_end = i;
+        break;
+      case ascii_space:
+        end_part();
+        do ++i;
+        while (i < n && scan_class[static_cast<unsigned char>(line[i])] == ascii_space);
+        break;
+      case ascii_quote:
+        end_part();
+        i = string_end(line, i);
+        break;
+      case ascii_slash:
+      case ascii_amp: {
+        char next = i + 1 < n ? line[i + 1] : '\0';
+        if (byte == '/' && next == '*') {
+          end_part();
+          in_block_comment = true;
+          i += 2;
+        } else if (next == static_cast<char>(byte)) {  // "//" or "&&": the rest is a comment
+          end_part();
+          return words;
+        } else {
+          ++i;
+        }
+        break;
       }
-      if ((c == '/' && d == '/') || (c == '&' && d == '&')) return;
+      default:
+        ++i;
+        break;
     }
-    // A run of plain code goes in at once.
-    std::size_t j = i + 1;
-    while (j < n && !skeleton_stop[static_cast<unsigned char>(line[j])]) ++j;
-    out.append(line.substr(i, j - i));
-    i = j;
   }
+  if (i >= n) {
+    if (words.count < 2) end_part();
+    return words;
+  }
+  // Both words found: follow strings and comments to the end of the line.
+  while (i < n) {
+    if (in_block_comment) {
+      std::size_t close = line.find("*/", i);
+      if (close == std::string_view::npos) return words;
+      in_block_comment = false;
+      i = close + 2;
+      continue;
+    }
+    std::uint8_t cls = scan_class[static_cast<unsigned char>(line[i])];
+    if (cls < ascii_quote) {
+      ++i;
+      continue;
+    }
+    if (cls == ascii_quote) {
+      i = string_end(line, i);
+      continue;
+    }
+    char next = i + 1 < n ? line[i + 1] : '\0';
+    if (line[i] == '/' && next == '*') {
+      in_block_comment = true;
+      i += 2;
+    } else if (next == line[i]) {
+      return words;
+    } else {
+      ++i;
+    }
+  }
+  return words;
 }
 
 template <std::size_t N>
@@ -249,15 +350,13 @@ constexpr std::array<Keyword, 38> keywords{{
 // The longest listed word; anything longer is no keyword.
 constexpr std::size_t longest_keyword = 12;
 
-// A word of a line, upper-cased, with its roles; empty when the line has no such word.
+// A word of a line with its roles; `known` when it is one of the listed keywords.
 struct LineWord {
-  std::array<char, longest_keyword> upper{};
-  std::size_t size = 0;
   std::uint16_t roles = 0;
-  bool present = false;
-  bool known = false;  // one of the listed keywords (then `upper` holds it)
+  std::uint8_t index = 0;  // into `keywords` when known
+  bool known = false;
 
-  std::string_view text() const { return known ? std::string_view(upper.data(), size) : std::string_view(); }
+  std::string_view text() const;
   bool is(std::string_view keyword) const { return known && text() == keyword; }
   bool has(std::uint16_t role) const { return (roles & role) != 0; }
 };
@@ -309,24 +408,41 @@ constexpr std::array<PackedWord, keywords.size()> packed_keywords = [] {
   return table;
 }();
 
+std::string_view LineWord::text() const { return known ? keywords[index].word : std::string_view(); }
+
+static_assert(std::endian::native == std::endian::little, "classify() loads packed words from memory");
+
+// ASCII upper-casing of eight bytes at once; bytes from 0x80 up are left alone.
+constexpr std::uint64_t ascii_upper8(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t low7 = 0x7F * ones;
+  const std::uint64_t from_a = (x & low7) + (0x80 - 'a') * ones;      // high bit: byte >= 'a'
+  const std::uint64_t past_z = (x & low7) + (0x80 - 'z' - 1) * ones;  // high bit: byte > 'z'
+  const std::uint64_t lower = from_a & ~past_z & ~x & (0x80 * ones);
+  return x ^ (lower >> 2);
+}
+
 LineWord classify(std::string_view word) {
   LineWord out;
-  out.present = true;
   if (word.size() > longest_keyword) return out;
   char first = word[0] >= 'a' && word[0] <= 'z' ? static_cast<char>(word[0] - 'a' + 'A') : word[0];
   if (first < 'A' || first > 'Z') return out;
   const Bucket& bucket = keyword_buckets[bucket_of(word.size(), first)];
   if (bucket[0] == no_keyword) return out;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char ch = word[i];
-    out.upper[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-  }
-  const PackedWord key = pack(std::string_view(out.upper.data(), word.size()));
+  // Packed as pack() does it (little-endian bytes, zero padding, the length on top), then
+  // upper-cased in place.
+  std::array<char, 16> bytes{};
+  std::memcpy(bytes.data(), word.data(), word.size());
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  std::memcpy(&head, bytes.data(), 8);
+  std::memcpy(&tail, bytes.data() + 8, 8);
+  const PackedWord key{ascii_upper8(head), ascii_upper8(tail) | (std::uint64_t{word.size()} << 32)};
   for (std::uint8_t index : bucket) {
     if (index == no_keyword) break;
     if (packed_keywords[index] == key) {
-      out.size = word.size();
       out.roles = keywords[index].roles;
+      out.index = index;
       out.known = true;
       break;
     }
@@ -365,7 +481,11 @@ bool continues(std::string_view line) {
   if (tail == 0 || tail > 3) return false;
   // ... and when white space (or the line's start) comes right before them.
   std::string_view before = line.substr(0, line.size() - tail);
-  if (!before.empty() && trim_end(before).size() == before.size()) return false;
+  if (!before.empty()) {
+    auto byte = static_cast<unsigned char>(before.back());
+    bool blank_before = byte < 0x80 ? (ascii_class[byte] & ascii_space) != 0 : trim_end(before).size() != before.size();
+    if (!blank_before) return false;
+  }
   return is_one_of(line.substr(before.size()), continuation_words);
 }
 
@@ -374,15 +494,8 @@ class Formatter {
   explicit Formatter(const FormatOptions& options) : options_(options) {}
 
   void line(std::string_view line) {
-    code_skeleton(line, in_block_comment_, skeleton_);
+    const FirstWords words = scan_line(line, in_block_comment_);
     if (options_.trim_trailing_whitespace) line = trim_end(line);
-    WordScanner words(skeleton_);
-    std::string_view word;
-    LineWord w0, w1;
-    if (words.next(word)) {
-      w0 = classify(word);
-      if (words.next(word)) w1 = classify(word);
-    }
 
     std::string_view body = trim_start(line);
     // With trimming on, the line has no trailing white space left to look past.
@@ -397,7 +510,7 @@ class Formatter {
       return;
     }
     prev_continued_ = line_continues(line);
-    if (!w0.present) {
+    if (words.count == 0) {
       emit(body, stack_.size());
       return;
     }
@@ -405,6 +518,11 @@ class Formatter {
       emit(body, 0);
       return;
     }
+    const LineWord w0 = classify(words.word[0]);
+    // The second word matters only after the words that some rule pairs with another.
+    const LineWord w1 = words.count > 1 && (w0.has(routine_prefix | storage_word) || w0.is("DO"))
+                            ? classify(words.word[1])
+                            : LineWord{};
     if (w0.has(plain_closer)) {
       if (!stack_.empty()) {
         IndentKind popped = stack_.back();
@@ -466,7 +584,8 @@ class Formatter {
     return std::move(out_);
   }
 
-  void reserve(std::size_t size) { out_.reserve(size); }
+  // Sizes the output once for about `size` bytes; it grows by doubling past that.
+  void reserve(std::size_t size) { out_.resize(size); }
 
  private:
   bool line_continues(std::string_view line) const {
@@ -480,21 +599,36 @@ class Formatter {
     stack_.erase(std::next(it).base(), stack_.end());
   }
 
-  // Every emitted line is followed by LF in out_; kept_ marks the end of the last one with text.
-  void emit_empty() { out_.push_back('\n'); }
+  // The lines are written at used_ into out_, which is sized ahead so that a line costs no
+  // bounds checks inside std::string; `slack` spare bytes past the line let the indentation
+  // go in whole eight-byte stores. Every emitted line is followed by LF; kept_ marks the end
+  // of the last one with text.
+  static constexpr std::size_t slack = 8;
+
+  char* room(std::size_t size) {
+    if (out_.size() - used_ < size + slack) out_.resize(std::max(2 * out_.size(), used_ + size + slack));
+    char* at = out_.data() + used_;
+    used_ += size;
+    return at;
+  }
+
+  void emit_empty() { *room(1) = '\n'; }
 
   void emit_raw(std::string_view line) {
-    out_.append(line);
-    out_.push_back('\n');
-    if (!line.empty()) kept_ = out_.size();
+    char* at = room(line.size() + 1);
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\n';
+    if (!line.empty()) kept_ = used_;
   }
 
   void emit(std::string_view body, std::size_t level) {
-    std::size_t indent = options_.use_tabs ? level : level * options_.indent_width;
-    out_.append(indent, options_.use_tabs ? '\t' : ' ');
-    out_.append(body);
-    out_.push_back('\n');
-    if (indent + body.size() > 0) kept_ = out_.size();
+    const std::size_t indent = options_.use_tabs ? level : level * options_.indent_width;
+    char* at = room(indent + body.size() + 1);
+    const std::uint64_t fill = (options_.use_tabs ? '\t' : ' ') * std::uint64_t{0x0101010101010101};
+    for (std::size_t k = 0; k < indent; k += 8) std::memcpy(at + k, &fill, 8);
+    std::memcpy(at + indent, body.data(), body.size());
+    at[indent + body.size()] = '\n';
+    if (indent + body.size() > 0) kept_ = used_;
   }
 
   const FormatOptions& options_;
@@ -502,8 +636,8 @@ class Formatter {
   bool in_block_comment_ = false;
   bool prev_continued_ = false;
   std::string out_;
+  std::size_t used_ = 0;
   std::size_t kept_ = 0;
-  std::string skeleton_;  // reused between lines
 };
 
 }  // namespace
