@@ -10,10 +10,10 @@
 // In caseless UTF mode "s" also matches U+017F and "k" also matches U+212A, two characters
 // whose UTF-8 forms are longer than one byte; a pattern that begins with one of those letters
 // therefore gets no fixed first code unit, and PCRE2 falls back to a slow scan of the whole
-// subject. Such a pattern (also behind leading "\b" and "(?:") is compiled a second time with
-// that first letter written as
-// "(?-i:[sS])" (or "[kK]"): the two forms match alike on every subject that does not hold the
-// other character, which the matcher checks once per subject before it uses the second form.
+// subject. Such a pattern (the letter may stand behind leading "\b" and "(?:") is compiled a
+// second time with that letter written as "(?-i:[sS])" (or "[kK]"): the two forms match alike
+// on every subject that does not hold the wide character, which the matcher checks once per
+// subject before it uses the second form.
 #include "regex/regex.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
