@@ -170,6 +170,23 @@ TEST(Xml, PushChildGoesToInnermostOpenElement) {
   EXPECT_TRUE(std::holds_alternative<doc_view::XmlVerbatim>(stack.back().children[0].value));
 }
 
+TEST(Xml, WriteNodeLaysOutATreeAtItsDepth) {
+  using doc_view::XmlElement;
+  using doc_view::XmlNode;
+  using doc_view::XmlText;
+  XmlElement inner{"<b>", "b", {}, false};
+  inner.children.push_back(XmlNode{XmlText{"  um  "}});
+  inner.children.push_back(XmlNode{XmlText{"dois"}});
+  XmlElement outer{"<a>", "a", {}, false};
+  outer.children.push_back(XmlNode{XmlText{"antes\n\n depois "}});
+  outer.children.push_back(XmlNode{std::move(inner)});
+  outer.children.push_back(XmlNode{XmlElement{"<c/>", "c", {}, true}});
+  outer.children.push_back(XmlNode{XmlElement{"<d>", "d", {}, false}});
+  std::string out = "x\n";
+  doc_view::write_xml_node(XmlNode{std::move(outer)}, 1, out);
+  EXPECT_EQ(out, "x\n  <a>\n    antes\n    depois\n    <b>um dois</b>\n    <c/>\n    <d></d>\n  </a>\n");
+}
+
 TEST(Xml, NulBytesAndMalformedUtf8AreText) {
   const std::string input("<a>\0\xFF</a>", 9);
   auto got = format_xml(input);
