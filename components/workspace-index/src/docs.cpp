@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "advpl-syntax/lexer.hpp"
+#include "lines_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace workspace_index {
@@ -28,22 +29,6 @@ std::string ascii_lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-// Lines split at LF, a CR before the LF belonging to the break; no empty line after a final LF.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t lf = text.find('\n', begin);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::string_view line = text.substr(begin, end - begin);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    begin = lf + 1;
-  }
-  return lines;
 }
 
 // The length of the first White_Space character at `pos`, 0 when there is none.

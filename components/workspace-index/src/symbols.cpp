@@ -17,6 +17,7 @@
 #include "advpl-syntax/lexer.hpp"
 #include "advpl-syntax/statements.hpp"
 #include "doc-view/doc_kind.hpp"
+#include "lines_internal.hpp"
 #include "read_internal.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/fuzzy.hpp"
@@ -24,24 +25,6 @@
 
 namespace workspace_index {
 namespace {
-
-// Lines split at LF, a CR before the LF belonging to the break.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t begin = 0;
-  while (true) {
-    std::size_t lf = text.find('\n', begin);
-    if (lf == std::string_view::npos) {
-      if (begin < text.size()) lines.push_back(text.substr(begin));
-      break;
-    }
-    std::string_view line = text.substr(begin, lf - begin);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    begin = lf + 1;
-  }
-  return lines;
-}
 
 std::string upper_ascii(std::string_view text) {
   std::string out(text);
