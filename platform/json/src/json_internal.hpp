@@ -2,7 +2,10 @@
 // builds, node places and line counting.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <charconv>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -72,6 +75,136 @@ base::Result<void, Error> parse_tree(std::string_view text, Tree& tree, std::vec
 
 // Reads `text` into a value, as parse_tree.
 base::Result<Value, Error> parse_text(std::string_view text, std::vector<Span>* spans);
+
+// For each byte: 0 when a string holds it as it is, else the letter of its short escape, or 'u'.
+inline constexpr std::array<char, 256> escape_table = [] {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = 'u';
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  t['"'] = '"';
+  t['\\'] = '\\';
+  return t;
+}();
+
+// The bytes of `text` written as a JSON string, quotes included.
+inline std::size_t string_size(std::string_view text) {
+  std::size_t n = 2;
+  for (char ch : text) {
+    char esc = escape_table[static_cast<unsigned char>(ch)];
+    n += esc == 0 ? 1 : esc == 'u' ? 6 : 2;
+  }
+  return n;
+}
+
+// Appends to a string through a raw cursor: room is made once per item (a whole string, a line
+// break with its indentation) instead of once per byte. The string's size runs ahead of what is
+// written by at most what the next items need (bytes past the cursor are zero-filled by the
+// resize, so the look-ahead stays small and in cache); the destructor trims it to what was
+// written.
+class Writer {
+ public:
+  Writer(std::string& out, Indent indent)
+      : out_(out), used_(out.size()), start_(out.size()), unit_(indent == Indent::Tab ? '\t' : ' '),
+        unit_width_(indent == Indent::Tab ? 1 : 2) {}
+  ~Writer() { out_.resize(used_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Bytes written so far, to come back to with `truncate`.
+  std::size_t mark() const { return used_; }
+  void truncate(std::size_t mark) { used_ = mark; }
+
+  void put(std::string_view text) {
+    char* p = room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+
+  // A line break and the indentation of `depth` levels.
+  void line(std::size_t depth) {
+    std::size_t width = depth * unit_width_;
+    char* p = room(width + 1);
+    *p = '\n';
+    std::memset(p + 1, unit_, width);
+    used_ += width + 1;
+  }
+
+  // A string in quotes with its escapes.
+  void string(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    // Exact room, so that the last item of a document fits the size that write() reserved.
+    char* p = room(string_size(text));
+    *p++ = '"';
+    for (char ch : text) {
+      char esc = escape_table[static_cast<unsigned char>(ch)];
+      if (esc == 0) {
+        *p++ = ch;
+      } else if (esc == 'u') {
+        auto c = static_cast<unsigned char>(ch);
+        p[0] = '\\';
+        p[1] = 'u';
+        p[2] = '0';
+        p[3] = '0';
+        p[4] = hex[c >> 4];
+        p[5] = hex[c & 0xf];
+        p += 6;
+      } else {
+        p[0] = '\\';
+        p[1] = esc;
+        p += 2;
+      }
+    }
+    *p++ = '"';
+    used_ = static_cast<std::size_t>(p - out_.data());
+  }
+
+  // A string known to hold no byte that needs an escape, in quotes.
+  void plain_string(std::string_view text) {
+    char* p = room(text.size() + 2);
+    *p++ = '"';
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '"';
+    used_ += text.size() + 2;
+  }
+
+  // The shortest form, with ".0" when it would otherwise read back as an integer.
+  void floating(double d);
+
+  template <class T>
+  void integer(T n) {
+    char buf[24];
+    put(std::string_view(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf)));
+  }
+
+  void value(const Value& v, std::size_t depth);
+  void slot(const Tree& tree, const Slot& s, std::size_t depth);
+
+ private:
+  // A pointer to at least `n` writable bytes at the end of what is written.
+  char* room(std::size_t n) {
+    if (out_.size() - used_ < n) [[unlikely]] grow(n);
+    return out_.data() + used_;
+  }
+  void grow(std::size_t n);
+
+  template <class Child>
+  void container(char open, char close, std::size_t count, std::size_t depth, Child child);
+
+  std::string& out_;
+  std::size_t used_;
+  std::size_t start_;  // where this writer began
+  char unit_;
+  std::size_t unit_width_;
+};
 
 // Writes the slot indented, as `write_to` writes a value.
 void write_tree(std::string& out, const Tree& tree, Indent indent);

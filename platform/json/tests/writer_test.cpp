@@ -86,6 +86,25 @@ TEST(Writer, StringEscapes) {
   EXPECT_EQ(json::write(Value(std::move(keyed))), "{\n  \"k\\\"\\t\": 1\n}");
 }
 
+// Appending to a buffer that already holds text and has spare room: each call adds just its
+// bytes after what is there.
+TEST(Writer, AppendsAfterExistingText) {
+  std::string out = "head:";
+  out.reserve(1 << 16);
+  json::write_string(out, "a\tb");
+  out += ' ';
+  json::write_string(out, "");
+  json::write_to(out, read(R"({"k":[1,"x"]})"), json::Indent::Tab);
+  EXPECT_EQ(out, "head:\"a\\tb\" \"\"{\n\t\"k\": [\n\t\t1,\n\t\t\"x\"\n\t]\n}");
+  // Many small items into a small buffer grow it as needed.
+  std::string many;
+  for (int i = 0; i < 2000; ++i) json::write_string(many, std::string(static_cast<std::size_t>(i % 7), 'z'));
+  std::size_t want = 0;
+  for (int i = 0; i < 2000; ++i) want += 2 + static_cast<std::size_t>(i % 7);
+  EXPECT_EQ(many.size(), want);
+  EXPECT_EQ(many.substr(0, 9), "\"\"\"z\"\"zz\"");
+}
+
 TEST(Writer, RoundTripReadsBackTheSameValue) {
   const std::string_view texts[] = {
       R"({"a":[1,-2,3.25,-0.0,1e-7,123456789012345678901234567890,0.30000000000000004],"b":"\u0001\u00ff"})",
