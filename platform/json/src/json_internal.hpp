@@ -206,8 +206,6 @@ class Writer {
   std::size_t unit_width_;
 };
 
-// Writes the slot indented, as `write_to` writes a value.
-void write_tree(std::string& out, const Tree& tree, Indent indent);
 
 // Asks the system to back the untouched pages of a big fresh buffer with huge pages where it can:
 // a document of tens of megabytes otherwise costs one page fault per 4 KiB, which dominates the

@@ -1,8 +1,8 @@
 // The reader: a recursive descent over the bytes, bounded at 128 levels of nesting, that builds
 // a compact tree (16-byte slots; the children of a container gather on a stack shared by all
 // levels and are copied next to each other when it closes; a string without escapes points into
-// the text, one with escapes is decoded into blocks). The generic value is made from that tree,
-// and `reformat` writes the tree directly. Every fault is reported at one byte offset, by these
+// the text, one with escapes is decoded into blocks). The generic value is made from that tree;
+// `reformat` reads and writes in one pass without it (see Streamer). Every fault is reported at one byte offset, by these
 // rules:
 //   - the end of the text: the "EOF while parsing ..." message of what was open (a list, an
 //     object, a string, or a value that was due), placed after the last byte;
@@ -24,6 +24,7 @@
 #include <limits>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -98,10 +99,336 @@ std::uint64_t address(const char* p) {
   return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-class Parser {
+// The lexical half shared by the tree builder and the streaming reformatter: blanks, literals,
+// strings and numbers, and the first fault with its offset.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  Error make_error() const {
+    return error_at(line_starts(text_), text_.size(), fault_offset_, fault_message_);
+  }
+  std::size_t fault_offset() const { return fault_offset_; }
+  const char* fault_message() const { return fault_message_; }
+
+ protected:
+  // Records the first fault; returns false so that callers can `return fail(...)`.
+  bool fail(std::size_t offset, const char* message) {
+    fault_offset_ = offset;
+    fault_message_ = message;
+    return false;
+  }
+
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+
+  void skip_blanks() {
+    std::size_t at = pos_;
+    while (at < text_.size() && is_blank(text_[at])) ++at;
+    pos_ = at;
+  }
+
+  bool literal(std::string_view word) {
+    for (std::size_t i = 1; i < word.size(); ++i) {
+      if (pos_ + i >= text_.size()) return fail(text_.size(), "EOF while parsing a value");
+      if (text_[pos_ + i] != word[i]) return fail(pos_ + i, "expected ident");
+    }
+    pos_ += word.size();
+    return true;
+  }
+
+  // Four hex digits at `pos_`, which is left after them.
+  bool hex4(std::uint32_t& cp) {
+    cp = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at_end()) return fail(pos_, "EOF while parsing a string");
+      int h = hex_value(peek());
+      if (h < 0) return fail(pos_, "unexpected end of hex escape");
+      cp = cp * 16 + static_cast<std::uint32_t>(h);
+      ++pos_;
+    }
+    return true;
+  }
+
+  // After "\u": the code point of the escape (and of a trailing surrogate escape with it).
+  bool unicode_escape(std::string& out) {
+    std::uint32_t cp = 0;
+    if (!hex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(pos_ - 1, "invalid unicode code point");
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      for (char want : {'\\', 'u'}) {
+        if (at_end()) return fail(pos_, "EOF while parsing a string");
+        if (peek() != want) return fail(pos_, "lone leading surrogate in hex escape");
+        ++pos_;
+      }
+      std::uint32_t low = 0;
+      if (!hex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail(pos_ - 1, "lone leading surrogate in hex escape");
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, cp);
+    return true;
+  }
+
+  // Checks one UTF-8 sequence whose first byte `lead` (>= 0x80) is at `pos_` and steps over it.
+  bool utf8_sequence(unsigned char lead) {
+    std::size_t count = 0;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      count = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      count = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      count = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return fail(pos_, "invalid unicode code point");
+    }
+    for (std::size_t i = 1; i <= count; ++i) {
+      if (pos_ + i >= text_.size()) return fail(text_.size(), "EOF while parsing a string");
+      auto c = static_cast<unsigned char>(text_[pos_ + i]);
+      bool fits = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+      if (!fits) return fail(pos_ + i, "invalid unicode code point");
+    }
+    pos_ += count + 1;
+    return true;
+  }
+
+  // Steps over the plain bytes at `pos_`, eight at a time while they are there.
+  void skip_plain() {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const char* data = text_.data();
+    std::size_t size = text_.size();
+    std::size_t at = pos_;
+    while (size - at >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + at, 8);
+      // The high bit of each byte below 0x20, at or above 0x80, or equal to '"' or '\\'. A
+      // borrow can set it in a byte above such a byte too, never below the first one, so the
+      // lowest bit set is the first byte that is not plain.
+      std::uint64_t hits = ((w - ones * 0x20) | w | ((w ^ (ones * '"')) - ones) |
+                            ((w ^ (ones * '\\')) - ones)) & highs;
+      if (hits != 0) {
+        pos_ = at + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+        return;
+      }
+      at += 8;
+    }
+    while (at < size && plain_byte[static_cast<unsigned char>(data[at])]) ++at;
+    pos_ = at;
+  }
+
+  // A string at `pos_` (on its opening quote); `pos_` is left after the closing quote. Without
+  // escapes `bytes` are those in the text (which need no escape when written) and `plain` is
+  // set; with them they are decoded into `scratch_`, valid until the next string.
+  bool scan_string(std::string_view& bytes, bool& plain) {
+    ++pos_;
+    std::size_t run = pos_;  // first byte not yet copied to `scratch_`
+    bool escaped = false;
+    for (;;) {
+      skip_plain();
+      if (at_end()) return fail(pos_, "EOF while parsing a string");
+      auto c = static_cast<unsigned char>(peek());
+      if (c == '"') {
+        if (!escaped) {
+          bytes = text_.substr(run, pos_ - run);
+        } else {
+          scratch_.append(text_.data() + run, pos_ - run);
+          bytes = scratch_;
+        }
+        plain = !escaped;
+        ++pos_;
+        return true;
+      }
+      if (c >= 0x80) {
+        if (!utf8_sequence(c)) return false;
+        continue;
+      }
+      if (c < 0x20) {
+        return fail(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
+      }
+      if (!escaped) {
+        escaped = true;
+        scratch_.clear();
+      }
+      scratch_.append(text_.data() + run, pos_ - run);
+      ++pos_;  // the backslash
+      if (at_end()) return fail(pos_, "EOF while parsing a string");
+      char e = peek();
+      ++pos_;
+      switch (e) {
+        case '"': scratch_ += '"'; break;
+        case '\\': scratch_ += '\\'; break;
+        case '/': scratch_ += '/'; break;
+        case 'b': scratch_ += '\b'; break;
+        case 'f': scratch_ += '\f'; break;
+        case 'n': scratch_ += '\n'; break;
+        case 'r': scratch_ += '\r'; break;
+        case 't': scratch_ += '\t'; break;
+        case 'u':
+          if (!unicode_escape(scratch_)) return false;
+          break;
+        default: return fail(pos_ - 1, "invalid escape");
+      }
+      run = pos_;
+    }
+  }
+
+  void digits() {
+    std::size_t at = pos_;
+    while (at < text_.size() && is_digit(text_[at])) ++at;
+    pos_ = at;
+  }
+
+  // The shape of a number checked by `number_grammar`.
+  struct NumberText {
+    std::size_t start;    // the sign or first digit
+    std::size_t int_end;  // after the integer digits
+    bool fraction;
+    bool exponent;
+  };
+
+  // Steps over a number at `pos_`, checking its grammar.
+  bool number_grammar(NumberText& n) {
+    n.start = pos_;
+    if (peek() == '-') ++pos_;
+    if (at_end()) return fail(pos_, "invalid number");
+    if (peek() == '0') {
+      ++pos_;
+      if (!at_end() && is_digit(peek())) return fail(pos_, "invalid number");
+    } else if (is_digit(peek())) {
+      digits();
+    } else {
+      return fail(pos_, "invalid number");
+    }
+    n.int_end = pos_;
+    n.fraction = !at_end() && peek() == '.';
+    if (n.fraction) {
+      ++pos_;
+      if (at_end() || !is_digit(peek())) return fail(pos_, "invalid number");
+      digits();
+    }
+    n.exponent = !at_end() && (peek() == 'e' || peek() == 'E');
+    if (n.exponent) {
+      ++pos_;
+      if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+      if (at_end() || !is_digit(peek())) return fail(pos_, "invalid number");
+      digits();
+    }
+    return true;
+  }
+
+  // The number checked as `n` (ending at `pos_`) as an integer slot when it is one that fits,
+  // else as a double.
+  bool number_value(Slot& out, const NumberText& n) {
+    bool negative = text_[n.start] == '-';
+    if (!n.fraction && !n.exponent &&
+        integer(out, n.start + (negative ? 1 : 0), n.int_end, negative)) {
+      return true;
+    }
+    return floating(out, n.start);
+  }
+
+  bool number(Slot& out) {
+    NumberText n;
+    return number_grammar(n) && number_value(out, n);
+  }
+
+  // The integer digits [from, to) as u64 (or i64 when negative); false when they do not fit.
+  bool integer(Slot& out, std::size_t from, std::size_t to, bool negative) {
+    std::uint64_t n = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      auto d = static_cast<std::uint64_t>(text_[i] - '0');
+      if (n > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
+      n = n * 10 + d;
+    }
+    if (!negative) {
+      out = Slot::make(Kind::Unsigned, n);
+      return true;
+    }
+    constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
+    // "-0" is the double -0.0: no integer keeps its sign.
+    if (n == 0 || n > min_magnitude) return false;
+    // The two's complement of the magnitude is the negative number's bits.
+    out = Slot::make(Kind::Signed, ~n + 1);
+    return true;
+  }
+
+  bool floating(Slot& out, std::size_t start) {
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_;
+    double d = 0;
+    auto res = std::from_chars(first, last, d);
+    if (res.ec == std::errc::result_out_of_range) {
+      if (overflows(start)) return fail(pos_ - 1, "number out of range");
+      // Too small for a double: it reads as zero, keeping its sign.
+      d = text_[start] == '-' ? -0.0 : 0.0;
+    } else if (res.ec != std::errc() || res.ptr != last) {
+      return fail(pos_ - 1, "invalid number");  // not expected: the grammar was checked above
+    }
+    out = Slot::make(Kind::Double, std::bit_cast<std::uint64_t>(d));
+    return true;
+  }
+
+  // Whether the number [start, pos_) lies above the double range rather than below it: the sign
+  // of the decimal position of its first non-zero digit, exponent included.
+  bool overflows(std::size_t start) const {
+    std::size_t i = start;
+    if (text_[i] == '-') ++i;
+    long long magnitude = 0;
+    bool found = false;
+    bool after_point = false;
+    long long zeros_after_point = 0;
+    long long int_digits = 0;
+    for (; i < pos_ && text_[i] != 'e' && text_[i] != 'E'; ++i) {
+      char c = text_[i];
+      if (c == '.') {
+        after_point = true;
+        continue;
+      }
+      if (!found && c != '0') {
+        found = true;
+        magnitude = after_point ? -zeros_after_point : 0;
+      }
+      if (!after_point) {
+        if (found) ++int_digits;
+      } else if (!found) {
+        ++zeros_after_point;
+      }
+    }
+    if (!found) return false;
+    if (int_digits > 0) magnitude = int_digits;
+    long long exponent = 0;
+    if (i < pos_) {
+      ++i;
+      bool exp_negative = false;
+      if (text_[i] == '+' || text_[i] == '-') exp_negative = text_[i++] == '-';
+      for (; i < pos_; ++i) {
+        // Saturate: only the sign of the sum matters, and exponents this long are extreme.
+        if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (text_[i] - '0');
+      }
+      if (exp_negative) exponent = -exponent;
+    }
+    // Digit counts above 2^40 cannot occur in memory, so the sum cannot overflow.
+    return magnitude + exponent > 0;
+  }
+
+  std::string_view text_;
+  std::string scratch_;
+  std::size_t pos_ = 0;
+  std::size_t fault_offset_ = 0;
+  const char* fault_message_ = "";
+};
+
+// Builds the compact tree.
+class Parser : public Scanner {
  public:
   Parser(std::string_view text, Tree& tree, std::vector<Span>* spans)
-      : text_(text), tree_(tree), spans_(spans) {}
+      : Scanner(text), tree_(tree), spans_(spans) {}
 
   base::Result<void, Error> run() {
     // A document takes one child slot per 6 bytes or so, and never more than one per 2 bytes;
@@ -117,25 +444,16 @@ class Parser {
     return {};
   }
 
+  // Reads the one value at `at` into the tree's root, with `depth` containers open around it;
+  // false on a fault (see make_error). Gives the offset after the value.
+  bool run_at(std::size_t at, int depth, std::size_t& after) {
+    pos_ = at;
+    if (!value(tree_.root, depth, 0)) return false;
+    after = pos_;
+    return true;
+  }
+
  private:
-  // Records the first fault; returns false so that callers can `return fail(...)`.
-  bool fail(std::size_t offset, const char* message) {
-    fault_offset_ = offset;
-    fault_message_ = message;
-    return false;
-  }
-
-  Error make_error() const {
-    return error_at(line_starts(text_), text_.size(), fault_offset_, fault_message_);
-  }
-
-  bool at_end() const { return pos_ >= text_.size(); }
-  char peek() const { return text_[pos_]; }
-
-  void skip_blanks() {
-    while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
-  }
-
   // Reads one value at `pos_` (blanks before it allowed) into `out`; `depth` is the number of
   // containers open around it. `key_last` is the offset of the closing quote of its key.
   bool value(Slot& out, int depth, std::size_t key_last) {
@@ -166,15 +484,6 @@ class Parser {
       (*spans_)[node].last = pos_ - 1;
       (*spans_)[node].next = spans_->size();
     }
-    return true;
-  }
-
-  bool literal(std::string_view word) {
-    for (std::size_t i = 1; i < word.size(); ++i) {
-      if (pos_ + i >= text_.size()) return fail(text_.size(), "EOF while parsing a value");
-      if (text_[pos_ + i] != word[i]) return fail(pos_ + i, "expected ident");
-    }
-    pos_ += word.size();
     return true;
   }
 
@@ -297,247 +606,240 @@ class Parser {
     stack_.push_back(item);
   }
 
-  // Four hex digits at `pos_`, which is left after them.
-  bool hex4(std::uint32_t& cp) {
-    cp = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (at_end()) return fail(pos_, "EOF while parsing a string");
-      int h = hex_value(peek());
-      if (h < 0) return fail(pos_, "unexpected end of hex escape");
-      cp = cp * 16 + static_cast<std::uint32_t>(h);
-      ++pos_;
-    }
-    return true;
-  }
-
-  // After "\u": the code point of the escape (and of a trailing surrogate escape with it).
-  bool unicode_escape(std::string& out) {
-    std::uint32_t cp = 0;
-    if (!hex4(cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(pos_ - 1, "invalid unicode code point");
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      for (char want : {'\\', 'u'}) {
-        if (at_end()) return fail(pos_, "EOF while parsing a string");
-        if (peek() != want) return fail(pos_, "lone leading surrogate in hex escape");
-        ++pos_;
-      }
-      std::uint32_t low = 0;
-      if (!hex4(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return fail(pos_ - 1, "lone leading surrogate in hex escape");
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-    append_utf8(out, cp);
-    return true;
-  }
-
-  // Checks one UTF-8 sequence whose first byte `lead` (>= 0x80) is at `pos_` and steps over it.
-  bool utf8_sequence(unsigned char lead) {
-    std::size_t count = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      count = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      count = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      count = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return fail(pos_, "invalid unicode code point");
-    }
-    for (std::size_t i = 1; i <= count; ++i) {
-      if (pos_ + i >= text_.size()) return fail(text_.size(), "EOF while parsing a string");
-      auto c = static_cast<unsigned char>(text_[pos_ + i]);
-      bool fits = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-      if (!fits) return fail(pos_ + i, "invalid unicode code point");
-    }
-    pos_ += count + 1;
-    return true;
-  }
-
-  // A string at `pos_` (on its opening quote); `pos_` is left after the closing quote. Without
-  // escapes the slot points at the bytes in the text (which need no escape when written); with
-  // them the bytes are decoded into `scratch_` and kept in the tree's blocks.
+  // A string slot: pointing at the text without escapes, or at its decoded bytes in the blocks.
   bool string(Slot& out) {
-    ++pos_;
-    std::size_t run = pos_;  // first byte not yet copied to `scratch_`
-    bool escaped = false;
-    for (;;) {
-      while (pos_ < text_.size() && plain_byte[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-      if (at_end()) return fail(pos_, "EOF while parsing a string");
-      auto c = static_cast<unsigned char>(peek());
-      if (c == '"') {
-        if (!escaped) {
-          out = Slot::make(Kind::String, address(text_.data() + run), pos_ - run, true);
-        } else {
-          scratch_.append(text_.data() + run, pos_ - run);
-          std::string_view kept = tree_.keep(scratch_);
-          out = Slot::make(Kind::String, address(kept.data()), kept.size(), false);
-        }
-        ++pos_;
-        return true;
-      }
-      if (c >= 0x80) {
-        if (!utf8_sequence(c)) return false;
-        continue;
-      }
-      if (c < 0x20) {
-        return fail(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
-      }
-      if (!escaped) {
-        escaped = true;
-        scratch_.clear();
-      }
-      scratch_.append(text_.data() + run, pos_ - run);
-      ++pos_;  // the backslash
-      if (at_end()) return fail(pos_, "EOF while parsing a string");
-      char e = peek();
-      ++pos_;
-      switch (e) {
-        case '"': scratch_ += '"'; break;
-        case '\\': scratch_ += '\\'; break;
-        case '/': scratch_ += '/'; break;
-        case 'b': scratch_ += '\b'; break;
-        case 'f': scratch_ += '\f'; break;
-        case 'n': scratch_ += '\n'; break;
-        case 'r': scratch_ += '\r'; break;
-        case 't': scratch_ += '\t'; break;
-        case 'u':
-          if (!unicode_escape(scratch_)) return false;
-          break;
-        default: return fail(pos_ - 1, "invalid escape");
-      }
-      run = pos_;
-    }
-  }
-
-  std::size_t digits() {
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
-    return pos_ - start;
-  }
-
-  bool number(Slot& out) {
-    std::size_t start = pos_;
-    bool negative = peek() == '-';
-    if (negative) ++pos_;
-    if (at_end()) return fail(pos_, "invalid number");
-    if (peek() == '0') {
-      ++pos_;
-      if (!at_end() && is_digit(peek())) return fail(pos_, "invalid number");
-    } else if (is_digit(peek())) {
-      digits();
-    } else {
-      return fail(pos_, "invalid number");
-    }
-    std::size_t int_end = pos_;
-    bool integral = true;
-    if (!at_end() && peek() == '.') {
-      ++pos_;
-      if (at_end() || !is_digit(peek())) return fail(pos_, "invalid number");
-      digits();
-      integral = false;
-    }
-    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-      ++pos_;
-      if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-      if (at_end() || !is_digit(peek())) return fail(pos_, "invalid number");
-      digits();
-      integral = false;
-    }
-    if (integral && integer(out, start + (negative ? 1 : 0), int_end, negative)) return true;
-    return floating(out, start);
-  }
-
-  // The integer digits [from, to) as u64 (or i64 when negative); false when they do not fit.
-  bool integer(Slot& out, std::size_t from, std::size_t to, bool negative) {
-    std::uint64_t n = 0;
-    for (std::size_t i = from; i < to; ++i) {
-      auto d = static_cast<std::uint64_t>(text_[i] - '0');
-      if (n > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
-      n = n * 10 + d;
-    }
-    if (!negative) {
-      out = Slot::make(Kind::Unsigned, n);
-      return true;
-    }
-    constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
-    // "-0" is the double -0.0: no integer keeps its sign.
-    if (n == 0 || n > min_magnitude) return false;
-    // The two's complement of the magnitude is the negative number's bits.
-    out = Slot::make(Kind::Signed, ~n + 1);
+    std::string_view bytes;
+    bool plain = false;
+    if (!scan_string(bytes, plain)) return false;
+    if (!plain) bytes = tree_.keep(bytes);
+    out = Slot::make(Kind::String, address(bytes.data()), bytes.size(), plain);
     return true;
   }
 
-  bool floating(Slot& out, std::size_t start) {
-    const char* first = text_.data() + start;
-    const char* last = text_.data() + pos_;
-    double d = 0;
-    auto res = std::from_chars(first, last, d);
-    if (res.ec == std::errc::result_out_of_range) {
-      if (overflows(start)) return fail(pos_ - 1, "number out of range");
-      // Too small for a double: it reads as zero, keeping its sign.
-      d = text_[start] == '-' ? -0.0 : 0.0;
-    } else if (res.ec != std::errc() || res.ptr != last) {
-      return fail(pos_ - 1, "invalid number");  // not expected: the grammar was checked above
-    }
-    out = Slot::make(Kind::Double, std::bit_cast<std::uint64_t>(d));
-    return true;
-  }
-
-  // Whether the number [start, pos_) lies above the double range rather than below it: the sign
-  // of the decimal position of its first non-zero digit, exponent included.
-  bool overflows(std::size_t start) const {
-    std::size_t i = start;
-    if (text_[i] == '-') ++i;
-    long long magnitude = 0;
-    bool found = false;
-    bool after_point = false;
-    long long zeros_after_point = 0;
-    long long int_digits = 0;
-    for (; i < pos_ && text_[i] != 'e' && text_[i] != 'E'; ++i) {
-      char c = text_[i];
-      if (c == '.') {
-        after_point = true;
-        continue;
-      }
-      if (!found && c != '0') {
-        found = true;
-        magnitude = after_point ? -zeros_after_point : 0;
-      }
-      if (!after_point) {
-        if (found) ++int_digits;
-      } else if (!found) {
-        ++zeros_after_point;
-      }
-    }
-    if (!found) return false;
-    if (int_digits > 0) magnitude = int_digits;
-    long long exponent = 0;
-    if (i < pos_) {
-      ++i;
-      bool exp_negative = false;
-      if (text_[i] == '+' || text_[i] == '-') exp_negative = text_[i++] == '-';
-      for (; i < pos_; ++i) {
-        // Saturate: only the sign of the sum matters, and exponents this long are extreme.
-        if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (text_[i] - '0');
-      }
-      if (exp_negative) exponent = -exponent;
-    }
-    // Digit counts above 2^40 cannot occur in memory, so the sum cannot overflow.
-    return magnitude + exponent > 0;
-  }
-
-  std::string_view text_;
+  std::vector<Slot> stack_;
   Tree& tree_;
   std::vector<Span>* spans_;
-  std::vector<Slot> stack_;
-  std::string scratch_;
-  std::size_t pos_ = 0;
-  std::size_t fault_offset_ = 0;
-  const char* fault_message_ = "";
+};
+
+// Reads and writes at once, for `reformat`: each value is written as soon as it is read, so the
+// output is the only memory that grows with the document. Strings without escapes and numbers
+// already in the writer's form are copied from the text. An object that repeats a key cannot be
+// written that way (the key keeps its first place and takes its last value): when a key turns
+// out to be repeated, what was written of the object is dropped, and the object is read again
+// from its opening brace into a tree, which merges its members, and written from there. The
+// faults are those of `Parser`: both check the same grammar in the same order.
+class Streamer : public Scanner {
+ public:
+  Streamer(std::string_view text, std::string& out, Indent indent)
+      : Scanner(text), writer_(out, indent) {}
+
+  bool run() {
+    if (!value(0)) return false;
+    skip_blanks();
+    if (pos_ < text_.size()) return fail(pos_, "trailing characters");
+    return true;
+  }
+
+ private:
+  // One value at `pos_` (blanks before it allowed), inside `depth` open containers.
+  bool value(int depth) {
+    skip_blanks();
+    if (at_end()) return fail(pos_, "EOF while parsing a value");
+    switch (peek()) {
+      case '[': return array(depth + 1);
+      case '{': return object(depth + 1);
+      case '"': return string();
+      case 't': return word("true");
+      case 'f': return word("false");
+      case 'n': return word("null");
+      default:
+        if (peek() == '-' || is_digit(peek())) return number();
+        return fail(pos_, "expected value");
+    }
+  }
+
+  bool word(std::string_view w) {
+    if (!literal(w)) return false;
+    writer_.put(w);
+    return true;
+  }
+
+  bool string() {
+    std::string_view bytes;
+    bool plain = false;
+    if (!scan_string(bytes, plain)) return false;
+    if (plain) {
+      writer_.plain_string(bytes);
+    } else {
+      writer_.string(bytes);
+    }
+    return true;
+  }
+
+  bool number() {
+    NumberText n;
+    if (!number_grammar(n)) return false;
+    std::string_view written = text_.substr(n.start, pos_ - n.start);
+    Slot s;
+    if (!n.fraction && !n.exponent) {
+      // An integer that fits is written with the very digits it was read with: the grammar
+      // admits no leading zero and no plus sign. "-0" and longer integers are doubles.
+      bool negative = text_[n.start] == '-';
+      std::size_t count = n.int_end - n.start - (negative ? 1 : 0);
+      // Up to 19 digits always fit u64, up to 18 (and not "-0") i64.
+      bool fits = negative ? count <= 18 && text_[n.start + 1] != '0' : count <= 19;
+      if (fits || integer(s, n.start + (negative ? 1 : 0), n.int_end, negative)) {
+        writer_.put(written);
+        return true;
+      }
+    } else if (!n.exponent && shortest_as_read(n)) {
+      writer_.put(written);
+      return true;
+    }
+    if (!floating(s, n.start)) return false;
+    writer_.floating(s.number());
+    return true;
+  }
+
+  // Whether a number with a fraction and no exponent is already the shortest form of its double:
+  // at most 15 significant digits (so no shorter decimal reads as the same double), no zero at
+  // the end of the fraction, and an integer part that is not 0 or a fraction that does not begin
+  // with 0 (so the exponent form, at least four bytes longer, is not shorter).
+  bool shortest_as_read(const NumberText& n) const {
+    std::size_t int_start = n.start + (text_[n.start] == '-' ? 1 : 0);
+    std::size_t int_digits = n.int_end - int_start;
+    std::size_t fraction_digits = pos_ - n.int_end - 1;
+    if (text_[pos_ - 1] == '0') return false;
+    if (int_digits == 1 && text_[int_start] == '0') {
+      return text_[n.int_end + 1] != '0' && fraction_digits <= 15;
+    }
+    return int_digits + fraction_digits <= 15;
+  }
+
+  bool array(int level) {
+    if (level >= max_depth) return fail(pos_, "recursion limit exceeded");
+    ++pos_;  // '['
+    skip_blanks();
+    if (at_end()) return fail(pos_, "EOF while parsing a list");
+    if (peek() == ']') {
+      ++pos_;
+      writer_.put("[]");
+      return true;
+    }
+    writer_.put('[');
+    auto depth = static_cast<std::size_t>(level);
+    for (;;) {
+      writer_.line(depth);
+      if (!value(level)) return false;
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing a list");
+      char c = peek();
+      if (c == ']') {
+        ++pos_;
+        break;
+      }
+      if (c != ',') return fail(pos_, "expected `,` or `]`");
+      ++pos_;
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing a value");
+      if (peek() == ']') return fail(pos_, "trailing comma");
+      writer_.put(',');
+    }
+    writer_.line(depth - 1);
+    writer_.put(']');
+    return true;
+  }
+
+  bool object(int level) {
+    if (level >= max_depth) return fail(pos_, "recursion limit exceeded");
+    std::size_t open = pos_;
+    std::size_t mark = writer_.mark();
+    ++pos_;  // '{'
+    skip_blanks();
+    if (at_end()) return fail(pos_, "EOF while parsing an object");
+    if (peek() == '}') {
+      ++pos_;
+      writer_.put("{}");
+      return true;
+    }
+    if (peek() != '"') return fail(pos_, "key must be a string");
+    writer_.put('{');
+    auto depth = static_cast<std::size_t>(level);
+    // The keys seen so far stand on `keys_` from `base`; past a few of them they are also
+    // looked up through a hash set, so that an object of a million keys stays linear.
+    std::size_t base = keys_.size();
+    std::unordered_set<std::string_view> index;
+    for (;;) {
+      std::string_view key;
+      bool plain = false;
+      if (!scan_string(key, plain)) return false;
+      if (seen(base, index, key)) {
+        keys_.resize(base);
+        return reread(open, level, mark);
+      }
+      keys_.push_back(plain ? key : arena_.keep(key));
+      if (keys_.size() - base == index_threshold) index.insert(keys_.begin() + static_cast<std::ptrdiff_t>(base), keys_.end());
+      else if (keys_.size() - base > index_threshold) index.insert(keys_.back());
+      writer_.line(depth);
+      if (plain) {
+        writer_.plain_string(key);
+      } else {
+        writer_.string(key);
+      }
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing an object");
+      if (peek() != ':') return fail(pos_, "expected `:`");
+      ++pos_;
+      writer_.put(": ");
+      if (!value(level)) return false;
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing an object");
+      char c = peek();
+      if (c == '}') {
+        ++pos_;
+        break;
+      }
+      if (c != ',') return fail(pos_, "expected `,` or `}`");
+      ++pos_;
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing a value");
+      if (peek() == '}') return fail(pos_, "trailing comma");
+      if (peek() != '"') return fail(pos_, "key must be a string");
+      writer_.put(',');
+    }
+    keys_.resize(base);
+    writer_.line(depth - 1);
+    writer_.put('}');
+    return true;
+  }
+
+  bool seen(std::size_t base, const std::unordered_set<std::string_view>& index,
+            std::string_view key) const {
+    if (keys_.size() - base >= index_threshold) return index.contains(key);
+    for (std::size_t i = base; i < keys_.size(); ++i) {
+      if (keys_[i] == key) return true;
+    }
+    return false;
+  }
+
+  // The object opened at `open` (at nesting `level`) read into a tree and written from there,
+  // in place of what was written of it since `mark`.
+  bool reread(std::size_t open, int level, std::size_t mark) {
+    writer_.truncate(mark);
+    Tree tree;
+    Parser parser(text_, tree, nullptr);
+    std::size_t after = 0;
+    if (!parser.run_at(open, level - 1, after)) {
+      return fail(parser.fault_offset(), parser.fault_message());
+    }
+    writer_.slot(tree, tree.root, static_cast<std::size_t>(level - 1));
+    pos_ = after;
+    return true;
+  }
+
+  Writer writer_;
+  std::vector<std::string_view> keys_;
+  Tree arena_;  // keys decoded from escapes
 };
 
 // The generic value of a slot; the depth is bounded by the reader.
@@ -623,11 +925,15 @@ base::Result<Value, Error> parse_text(std::string_view text, std::vector<Span>* 
 base::Result<Value, Error> parse(std::string_view text) { return detail::parse_text(text, nullptr); }
 
 base::Result<std::string, Error> reformat(std::string_view text, Indent indent) {
-  detail::Tree tree;
-  auto read = detail::parse_tree(text, tree, nullptr);
-  if (!read) return base::fail(std::move(read).error());
   std::string out;
-  detail::write_tree(out, tree, indent);
+  // Pretty-printing a compact document about doubles it; reserving takes only address space
+  // (pages are touched as they are written), and a bigger output grows the string.
+  out.reserve(text.size() * 2 + 128);
+  detail::prefer_huge_pages(out.data(), out.capacity());
+  {
+    detail::Streamer streamer(text, out, indent);
+    if (!streamer.run()) return base::fail(streamer.make_error());
+  }
   return out;
 }
 

@@ -168,10 +168,6 @@ void Writer::slot(const Tree& tree, const Slot& s, std::size_t depth) {
   }
 }
 
-void write_tree(std::string& out, const Tree& tree, Indent indent) {
-  Writer(out, indent).slot(tree, tree.root, 0);
-}
-
 }  // namespace detail
 
 void write_string(std::string& out, std::string_view text) {

@@ -97,6 +97,11 @@ TEST(Reader, FaultMessagesAndPlaces) {
       {"second line", "[1,\n  2,\n  x]", "expected value at line 3 column 3"},
       {"fault on a line feed is on its line", "[1\n", "EOF while parsing a list at line 2 column 0"},
       {"CR does not end a line", "[1,\r 2 3]", "expected `,` or `]` at line 1 column 8"},
+      // Faults after a repeated key, which sends reformat back to the object's opening brace.
+      {"fault after a repeated key", "{\"a\":1,\"a\":[1 2]}", "expected `,` or `]` at line 1 column 15"},
+      {"end after a repeated key", "[{\"a\":{},\"b\":2,\"a\":3,", "EOF while parsing a value at line 1 column 21"},
+      {"repeated key inside a repeated key", "{\"k\":{\"a\":1,\"a\":2},\"k\":{\"x\":1,\"x\":nul}}",
+       "expected ident at line 1 column 38"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,6 +124,14 @@ TEST(Reader, NestingLimit) {
   EXPECT_EQ(fault(objects + "1" + std::string(127, '}')), "ok");
   EXPECT_EQ(fault(objects + "{}" + std::string(127, '}')),
             "recursion limit exceeded at line 1 column 636");
+  // The same limit when an object read again for a repeated key holds the deepest level.
+  std::string repeated = "{\"r\":0,\"r\":" + nested(126, '[', ']') + "}";
+  EXPECT_EQ(fault(repeated), "ok");
+  ASSERT_TRUE(json::reformat(repeated));
+  std::string too_deep = "{\"r\":0,\"r\":" + nested(127, '[', ']') + "}";
+  EXPECT_EQ(fault(too_deep), "recursion limit exceeded at line 1 column 138");
+  ASSERT_FALSE(json::reformat(too_deep));
+  EXPECT_EQ(json::reformat(too_deep).error().text(), "recursion limit exceeded at line 1 column 138");
   // Far deeper than any stack would take: refused at level 128 without descending further.
   EXPECT_EQ(fault(std::string(1'000'000, '[')), "recursion limit exceeded at line 1 column 128");
 }
@@ -215,6 +228,10 @@ TEST(Reader, ReformatWritesWhatTheValueWouldWrite) {
       R"([0,-1,18446744073709551615,-9223372036854775808,18446744073709551616,-0,1.5e300,1e-400,""])",
       "  \"\\t\"  ",
       big,
+      // Repeated keys at several levels: inside an object that is itself repeated, inside an
+      // array, and in an object whose earlier members hold objects already written.
+      R"({"k":{"a":1,"a":2},"m":[{"x":[],"x":{"y":1,"y":[2]}}],"k":{"b":{"c":1,"c":2},"b":3},"z":{}})",
+      R"([{"a":{"q":1},"b":[1,2],"a":{"q":2,"q":3}},{"a":"no repeat"}])",
   };
   for (std::string_view text : texts) {
     SCOPED_TRACE(text);
@@ -229,6 +246,34 @@ TEST(Reader, ReformatWritesWhatTheValueWouldWrite) {
   auto merged = json::reformat(R"({"a":1,"b":2,"\u0061":[3]})");
   ASSERT_TRUE(merged);
   EXPECT_EQ(*merged, "{\n  \"a\": [\n    3\n  ],\n  \"b\": 2\n}");
+}
+
+// Numbers in every form the reader takes: reformat copies integers and short decimals as they
+// stand and must give exactly what writing the value read gives.
+TEST(Reader, ReformatWritesNumbersAsTheValueWould) {
+  std::string text = "[0,-0,-0.0,0.5,-0.5,0.05,0.0001,1.0,1.10,-12.5,100.25,0.1,1e2,1E-7,2.5e+3,"
+                     "12345678901234.5,123456789012345.5,99999999999999.9,0.123456789012345,"
+                     "0.0123456789012345,0.1234567890123456,9007199254740993.5,1.7976931348623157e308,"
+                     "1234567890123456789,12345678901234567890,18446744073709551615,"
+                     "18446744073709551616,99999999999999999999,-999999999999999999,"
+                     "-9223372036854775808,-9223372036854775809,-10000000000000000000";
+  // Decimals of 1 to 17 digits with the point at every place, from a fixed sequence.
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    std::string digits = std::to_string(seed >> 4).substr(0, 1 + (seed >> 3) % 17);
+    std::size_t point = (seed >> 8) % digits.size();
+    std::string number = (seed & 1) ? "-" : "";
+    number += point == 0 ? "0" : digits.substr(0, point);
+    number += "." + (point == 0 ? digits : digits.substr(point));
+    text += "," + number;
+  }
+  text += "]";
+  auto value = json::parse(text);
+  ASSERT_TRUE(value) << value.error().text();
+  auto formatted = json::reformat(text);
+  ASSERT_TRUE(formatted) << formatted.error().text();
+  EXPECT_EQ(*formatted, json::write(*value));
 }
 
 TEST(Reader, ErrorWithoutPlaceShowsTheMessageAlone) {
