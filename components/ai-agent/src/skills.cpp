@@ -26,26 +26,6 @@ std::string clean_value(std::string_view value) {
   return std::string(value);
 }
 
-// A file name's bytes as text, each byte that is not part of well-formed UTF-8 becoming U+FFFD.
-std::string name_text(const std::string& bytes) {
-  if (unicode::is_well_formed_utf8(bytes)) return bytes;
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length > 0 && i + length <= bytes.size() &&
-        unicode::is_well_formed_utf8(std::string_view(bytes).substr(i, length))) {
-      out.append(bytes, i, length);
-      i += length;
-    } else {
-      unicode::append_utf8(out, U'\uFFFD');
-      ++i;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::uint8_t source, std::uint8_t scope) {
@@ -88,7 +68,7 @@ std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::ui
     skill.name = std::move(*name);
   } else {
     const std::string last = skill.dir.filename().string();
-    skill.name = last == "." || last == ".." ? std::string() : name_text(last);
+    skill.name = last == "." || last == ".." ? std::string() : unicode::lossy_utf8(last);
   }
   skill.description = description.value_or(std::string());
   skill.source = source;

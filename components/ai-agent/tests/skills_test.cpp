@@ -59,6 +59,15 @@ TEST(Skills, FrontMatter) {
   EXPECT_FALSE(ai_agent::parse_skill_file("/nonexistent/SKILL.md", 0, 0));
 }
 
+TEST(Skills, FolderNameThatIsNotUtf8) {
+  // A cut-short character counts as one ill-formed part: one U+FFFD, as a stray byte.
+  TempDir dir;
+  auto path = dir.write("a\xE2\x82" "b\xFF/SKILL.md", "sem front matter");
+  auto skill = ai_agent::parse_skill_file(path, 0, 0);
+  ASSERT_TRUE(skill.has_value());
+  EXPECT_EQ(skill->name, "a\uFFFD" "b\uFFFD");
+}
+
 TEST(Skills, WalkDepthNamesAndOrder) {
   TempDir dir;
   dir.write("SKILL.md", "---\nname: raiz\n---");

@@ -7,7 +7,6 @@
 
 #include "process/process.hpp"
 #include "git_internal.hpp"
-#include "text_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace git_graph {
@@ -22,7 +21,7 @@ GitError GitError::io_error(std::error_code error) {
 GitError GitError::not_a_repository(const std::filesystem::path& folder) {
   GitError e;
   e.kind = Kind::NotARepository;
-  e.path = detail::lossy_utf8(folder.string());
+  e.path = unicode::lossy_utf8(folder.string());
   return e;
 }
 
@@ -66,9 +65,9 @@ GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const
 
   auto output = process::run(command);
   if (!output) return base::fail(GitError::io_error(output.error()));
-  if (output->exit_code == 0) return lossy_utf8(std::move(output->out));
+  if (output->exit_code == 0) return unicode::lossy_utf8(std::move(output->out));
 
-  std::string message(unicode::trim(lossy_utf8(std::move(output->err))));
+  std::string message(unicode::trim(unicode::lossy_utf8(std::move(output->err))));
   if (message.find("not a git repository") != std::string::npos)
     return base::fail(GitError::not_a_repository(repo));
   return base::fail(GitError::failed(static_cast<std::int32_t>(output->exit_code), std::move(message)));

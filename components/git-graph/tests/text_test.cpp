@@ -1,33 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "text_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace git_graph::detail {
 namespace {
-
-TEST(LossyUtf8Test, ReplacesEachMaximalInvalidSubpart) {
-  struct Case {
-    std::string name, in, want;
-  };
-  const std::string r = "\xEF\xBF\xBD";
-  const Case cases[] = {
-      {"ascii", "abc", "abc"},
-      {"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"lone continuation", "a\x80" "b", "a" + r + "b"},
-      {"truncated three-byte at end", "a\xE2\x82", "a" + r},
-      {"truncated then ascii", "\xE2\x82z", r + "z"},
-      {"overlong two-byte", "\xC0\xAF", r + r},
-      {"surrogate", "\xED\xA0\x80", r + r + r},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
-      {"invalid byte", "\xFF", r},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(lossy_utf8(c.in), c.want);
-    EXPECT_EQ(lossy_utf8(std::string(c.in)), c.want);
-  }
-}
 
 // The trim every query and parser of the git tools applies to git's output.
 TEST(TrimTest, RemovesUnicodeWhiteSpaceAtBothEnds) {

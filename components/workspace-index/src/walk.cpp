@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "unicode/unicode.hpp"
+
 namespace workspace_index {
 
 namespace {
@@ -18,62 +20,15 @@ namespace {
 constexpr std::array<std::string_view, 4> skipped_folders{"node_modules", "__pycache__", "target",
                                                           "vendor"};
 
-// Appends the bytes of `bytes`, each ill-formed UTF-8 part replaced by U+FFFD (one per maximal
-// ill-formed subpart, as decoders commonly do).
-void append_lossy_utf8(std::string& out, std::string_view bytes) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  size_t i = 0;
-  while (i < bytes.size()) {
-    unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    size_t taken = 1;
-    bool ok = need > 0;
-    for (size_t k = 0; ok && k < need; ++k) {
-      size_t at = i + 1 + k;
-      unsigned char lo = k == 0 ? low : 0x80;
-      unsigned char hi = k == 0 ? high : 0xBF;
-      if (at >= bytes.size() || byte(at) < lo || byte(at) > hi) {
-        ok = false;
-      } else {
-        ++taken;
-      }
-    }
-    if (ok) {
-      out.append(bytes.substr(i, taken));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-    i += taken;
-  }
-}
-
+// A name's bytes as text, each ill-formed UTF-8 part replaced by U+FFFD.
 std::string component_text(const std::filesystem::path& component) {
-  std::string text;
 #ifdef _WIN32
   // Windows names are UTF-16; unpaired surrogates come out replaced by the conversion.
   std::u8string u8 = component.u8string();
-  append_lossy_utf8(text, std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+  return unicode::lossy_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
 #else
-  append_lossy_utf8(text, component.native());
+  return unicode::lossy_utf8(std::string_view(component.native()));
 #endif
-  return text;
 }
 
 }  // namespace

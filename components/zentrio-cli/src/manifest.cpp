@@ -80,60 +80,10 @@ std::string entry_name(const std::filesystem::path& name) {
   return text;
 }
 #else
-// A run of bytes at one place of a name: a whole character, or the longest prefix of one
-// (at least one byte) that stands for a single U+FFFD.
-struct Sequence {
-  std::size_t length;
-  bool valid;
-};
-
-Sequence utf8_sequence_at(std::string_view text, std::size_t pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  if (lead < 0x80) return {1, true};
-  std::size_t need = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {1, false};
-  }
-  std::size_t have = 1;
-  while (have < need && pos + have < text.size()) {
-    unsigned char next = byte(pos + have);
-    bool ok = have == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-    if (!ok) break;
-    ++have;
-  }
-  return {have, have == need};
+// Entry names are bytes; each ill-formed UTF-8 part becomes U+FFFD.
+std::string entry_name(const std::filesystem::path& name) {
+  return unicode::lossy_utf8(std::string_view(name.native()));
 }
-
-// Turns a byte name into UTF-8 text, each ill-formed part replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  if (unicode::is_well_formed_utf8(bytes)) return std::string(bytes);
-  std::string text;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    Sequence sequence = utf8_sequence_at(bytes, pos);
-    if (sequence.valid) {
-      text.append(bytes.substr(pos, sequence.length));
-    } else {
-      unicode::append_utf8(text, U'\uFFFD');
-    }
-    pos += sequence.length;
-  }
-  return text;
-}
-
-std::string entry_name(const std::filesystem::path& name) { return lossy_utf8(name.native()); }
 #endif
 
 bool contains(std::string_view text, std::string_view part) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "tables_internal.hpp"
 
@@ -107,6 +108,34 @@ std::size_t sequence_length(std::string_view text, std::size_t pos) {
   return 0;
 }
 
+// At a byte that does not start a well-formed sequence: the number of bytes one U+FFFD stands
+// for, i.e. the lead byte and the continuation bytes that could still have completed it (the
+// "maximal subpart" practice of the standard). A byte that can never start a sequence is one.
+std::size_t ill_formed_length(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char b0 = byte(pos);
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  }
+  std::size_t length = 1;
+  while (length <= need && pos + length < text.size()) {
+    unsigned char next = byte(pos + length);
+    if (next < (length == 1 ? lo : 0x80) || next > (length == 1 ? hi : 0xBF)) break;
+    ++length;
+  }
+  return length;
+}
+
 }  // namespace
 
 bool is_well_formed_utf8(std::string_view text) {
@@ -164,6 +193,42 @@ void append_utf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+void append_lossy_utf8(std::string& out, std::string_view bytes) {
+  std::size_t copied = 0;  // bytes before this offset are already in out
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (std::size_t length = sequence_length(bytes, pos)) {
+      pos += length;
+      continue;
+    }
+    out.append(bytes.substr(copied, pos - copied));
+    out.append("\xEF\xBF\xBD");
+    pos += ill_formed_length(bytes, pos);
+    copied = pos;
+  }
+  out.append(bytes.substr(copied));
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  if (is_well_formed_utf8(bytes)) {
+    out.assign(bytes);
+  } else {
+    out.reserve(bytes.size() + 8);
+    append_lossy_utf8(out, bytes);
+  }
+  return out;
+}
+
+std::string lossy_utf8(std::string&& bytes) {
+  if (is_well_formed_utf8(bytes)) return std::move(bytes);
+  return lossy_utf8(std::string_view(bytes));
 }
 
 std::size_t count_chars(std::string_view text) {

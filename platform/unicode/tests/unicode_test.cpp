@@ -125,6 +125,46 @@ TEST(Unicode, DecodeAppendAndCount) {
   EXPECT_EQ(bad.length, 1u);
 }
 
+TEST(Unicode, LossyUtf8ReplacesEachMaximalIllFormedSubpart) {
+  struct Case {
+    std::string name, in, want;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"ascii", "abc", "abc"},
+      {"nul kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"lone continuation", "a\x80" "b", "a" + r + "b"},
+      {"two continuations", "\x80\xBF", r + r},
+      {"truncated two-byte at end", "a\xC3", "a" + r},
+      {"truncated three-byte at end", "a\xE2\x82", "a" + r},
+      {"truncated then ascii", "\xE2\x82z", r + "z"},
+      {"truncated four-byte then valid", "\xF0\x9F\x98\xF0\x9F\x98\x80", r + "\xF0\x9F\x98\x80"},
+      {"truncated then multibyte", "\xE2\xC3\xA9", r + "\xC3\xA9"},
+      {"overlong two-byte", "\xC0\xAF", r + r},
+      {"overlong three-byte", "\xE0\x80\xAF", r + r + r},
+      {"overlong four-byte", "\xF0\x8F\xBF\xBF", r + r + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"last before surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"largest scalar", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+      {"never a lead byte", "\xF5\x80", r + r},
+      {"invalid byte", "\xFF", r},
+      {"windows-1252 text", "A\xE7\xE3o", "A" + r + r + "o"},
+      {"in the middle of long ascii", "abcdefghij\xFFklmnopqrst", "abcdefghij" + r + "klmnopqrst"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unicode::lossy_utf8(std::string_view(c.in)), c.want);
+    EXPECT_EQ(unicode::lossy_utf8(std::string(c.in)), c.want);
+    std::string appended = "x";
+    unicode::append_lossy_utf8(appended, c.in);
+    EXPECT_EQ(appended, "x" + c.want);
+    EXPECT_TRUE(unicode::is_well_formed_utf8(c.want));
+  }
+}
+
 TEST(Unicode, Trim) {
   EXPECT_EQ(unicode::trim(""), "");
   EXPECT_EQ(unicode::trim(" \t\n"), "");

@@ -39,6 +39,15 @@ struct Decoded {
   std::size_t length;
 };
 
+// Appends `bytes` to out as UTF-8 text: well-formed sequences as they are, each ill-formed
+// part (a lead byte with the continuation bytes that could still have completed it, or a
+// lone byte) as one U+FFFD.
+void append_lossy_utf8(std::string& out, std::string_view bytes);
+// `bytes` as UTF-8 text, ill-formed parts replaced by U+FFFD as append_lossy_utf8 does.
+std::string lossy_utf8(std::string_view bytes);
+// The same for an owned text, handed back without a copy when it is already well-formed.
+std::string lossy_utf8(std::string&& bytes);
+
 // Decodes the scalar value starting at byte pos of text, which must be well-formed
 // UTF-8 with pos < text.size() on a character boundary. On malformed input it returns
 // the byte at pos as the value with length 1 (never reads past the end).
