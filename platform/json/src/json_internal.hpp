@@ -219,6 +219,8 @@ std::vector<std::size_t> line_starts(std::string_view text);
 // counts the bytes of the last line.
 Error error_at(const std::vector<std::size_t>& starts, std::size_t size, std::size_t offset,
                std::string message);
+// The same, worked out from the text itself.
+Error error_in(std::string_view text, std::size_t offset, std::string message);
 
 }  // namespace json::detail
 

@@ -54,6 +54,16 @@ Error error_at(const std::vector<std::size_t>& starts, std::size_t size, std::si
   return Error{std::move(message), line, column};
 }
 
+Error error_in(std::string_view text, std::size_t offset, std::string message) {
+  // As error_at, without a table of every line of a text that may hold millions of them.
+  auto before = text.substr(0, offset);
+  std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  std::size_t last_break = before.rfind('\n');
+  std::size_t start = last_break == std::string_view::npos ? 0 : last_break + 1;
+  std::size_t column = offset - start + (offset < text.size() ? 1 : 0);
+  return Error{std::move(message), line, column};
+}
+
 namespace {
 
 constexpr int max_depth = 128;  // the outermost container is level 1; level 128 is refused
@@ -105,9 +115,7 @@ class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
-  Error make_error() const {
-    return error_at(line_starts(text_), text_.size(), fault_offset_, fault_message_);
-  }
+  Error make_error() const { return error_in(text_, fault_offset_, fault_message_); }
   std::size_t fault_offset() const { return fault_offset_; }
   const char* fault_message() const { return fault_message_; }
 

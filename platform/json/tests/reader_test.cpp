@@ -136,6 +136,13 @@ TEST(Reader, NestingLimit) {
   EXPECT_EQ(fault(std::string(1'000'000, '[')), "recursion limit exceeded at line 1 column 128");
 }
 
+TEST(Reader, FaultPlaceAfterManyLines) {
+  std::string text = "[" + std::string(200'000, '\n') + "1,\n  -x]";
+  EXPECT_EQ(fault(text), "invalid number at line 200002 column 4");
+  EXPECT_EQ(json::reformat(text).error().text(), "invalid number at line 200002 column 4");
+  EXPECT_EQ(fault(std::string(300'000, '\n')), "EOF while parsing a value at line 300001 column 0");
+}
+
 TEST(Reader, NumbersKeepTheirKind) {
   struct NumberCase {
     std::string_view input;
