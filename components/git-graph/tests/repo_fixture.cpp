@@ -10,26 +10,6 @@
 
 namespace git_graph_test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zentrio-git-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  // Resolved so that it compares equal to what git prints as the top folder.
-  std::error_code ec;
-  path_ = std::filesystem::canonical(pattern, ec);
-  if (ec) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::write(const std::string& name, const std::string& bytes) const {
-  std::filesystem::path file = path_ / name;
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
 Repo::Repo() {
   git({"init", "-q", "-b", "main"});
   git({"config", "user.name", "Ana"});

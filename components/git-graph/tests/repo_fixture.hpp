@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.hpp"
+
 namespace git_graph_test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;  // owns the folder on disk
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `bytes` to `name` inside the folder, creating parent folders.
-  void write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::filesystem::path path_;
-};
+// A fresh folder under the system's temporary folder (its path resolved, as git prints it),
+// removed with everything in it.
+using test_support::TempDir;
 
 // A repository made by the real git; every commit gets the next fixed date, one minute apart.
 class Repo {

@@ -1,43 +1,15 @@
 #include "tds/launch.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "files/files.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tds-launch-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  Folder(const Folder&) = delete;  // owns the folder on disk
-  Folder& operator=(const Folder&) = delete;
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string str() const { return path_.string(); }
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return at(name);
-  }
-  std::string read(const std::string& name) const {
-    auto bytes = files::read_file(at(name));
-    return bytes ? *bytes : "<missing>";
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 json::Value parse(std::string_view text) {
   auto value = json::parse(text);
@@ -59,7 +31,7 @@ std::string keys(const json::Value& value) {
 
 // Load and save through real files; the saved text.
 std::string round_trip(const std::string& text) {
-  Folder folder;
+  TempDir folder;
   auto file = tds::load_launch_file(folder.write("launch.json", text));
   EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().fmt());
   if (!file) return "";
@@ -68,7 +40,7 @@ std::string round_trip(const std::string& text) {
 }
 
 TEST(LaunchFile, WorkspaceWithoutLaunchJson) {
-  Folder folder;
+  TempDir folder;
   std::string path = tds::launch_json_path(folder.str());
   EXPECT_EQ(path, folder.str() + "/.vscode/launch.json");
   auto file = tds::load_launch_file(path);
@@ -117,14 +89,14 @@ TEST(LaunchFile, FilesThatDoNotLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Folder folder;
+    TempDir folder;
     std::string path = folder.write("launch.json", c.text);
     auto file = tds::load_launch_file(path);
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error().kind(), tds::TdsError::Kind::Parse);
     EXPECT_EQ(file.error().fmt(), path + ": " + c.want);
   }
-  Folder folder;
+  TempDir folder;
   auto bad = tds::load_launch_file(folder.write("launch.json", "{\"version\": \"\xFF\"}"));
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().fmt(), "io: stream did not contain valid UTF-8");

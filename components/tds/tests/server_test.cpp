@@ -1,53 +1,25 @@
 #include "tds/server.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "files/files.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
-// A fresh folder for one test, removed afterwards.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tds-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  Folder(const Folder&) = delete;  // owns the folder on disk
-  Folder& operator=(const Folder&) = delete;
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return at(name);
-  }
-  std::string read(const std::string& name) const {
-    auto bytes = files::read_file(at(name));
-    return bytes ? *bytes : "<missing>";
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 // Loads `text` as a servers.json.
 base::Result<tds::ServersFile, tds::TdsError> load_text(const std::string& text) {
-  Folder folder;
+  TempDir folder;
   return tds::load_servers_file(folder.write("servers.json", text));
 }
 
 // The error text of loading `text`, without the path in front.
 std::string load_error(const std::string& text) {
-  Folder folder;
+  TempDir folder;
   std::string path = folder.write("servers.json", text);
   auto file = tds::load_servers_file(path);
   if (file) return "<loaded>";
@@ -57,7 +29,7 @@ std::string load_error(const std::string& text) {
 
 // Saves and returns the written text.
 std::string saved_text(const tds::ServersFile& file) {
-  Folder folder;
+  TempDir folder;
   auto saved = tds::save_servers_file(file, folder.at("servers.json"));
   EXPECT_TRUE(saved.has_value());
   return folder.read("servers.json");
@@ -80,7 +52,7 @@ TEST(ServerId, SeededGenerator) {
 }
 
 TEST(ServersFile, MissingFileIsTheDefaultAndSavesSixKeys) {
-  Folder folder;
+  TempDir folder;
   auto file = tds::load_servers_file(folder.at("no/such/servers.json"));
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->version, "0.2.2");
@@ -235,7 +207,7 @@ TEST(ServersFile, LegacyTokensMoveToTheCompileToken) {
 }
 
 TEST(ServersFile, FilesThatDoNotLoad) {
-  Folder folder;
+  TempDir folder;
   std::filesystem::create_directory(folder.at("dir"));
   auto dir = tds::load_servers_file(folder.at("dir"));
   ASSERT_FALSE(dir.has_value());

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/temp_dir.hpp"
+
 namespace cli_test {
 
 struct Run {
@@ -30,25 +32,14 @@ Run run_program(const std::string& program, const std::vector<std::string>& args
 // The examples folder of the source tree.
 std::string examples_dir();
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+// A fresh folder under the system's temporary folder, removed with everything in it; `write`
+// hands back the file's path as text, ready for an argument list.
+class TempDir : public test_support::TempDir {
  public:
-  TempDir();
-  TempDir(const TempDir&) = delete;  // owns the folder on disk
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  // Path of `name` inside the folder.
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
   // Writes `bytes` to `name`, creating parent folders; returns the full path.
-  std::string write(const std::string& name, const std::string& bytes) const;
-  // Reads `name` whole; "<missing>" when it cannot be read.
-  std::string read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
+  std::string write(const std::string& name, const std::string& bytes) const {
+    return test_support::TempDir::write(name, bytes).string();
+  }
 };
 
 }  // namespace cli_test
