@@ -634,7 +634,8 @@ class Parser : public Scanner {
 // already in the writer's form are copied from the text. An object that repeats a key cannot be
 // written that way (the key keeps its first place and takes its last value): when a key turns
 // out to be repeated, what was written of the object is dropped, and the object is read again
-// from its opening brace into a tree, which merges its members, and written from there. The
+// from its opening brace into a tree, which merges its members, and written from there (once
+// the objects read again add up to more than the text, the whole text is read into a tree). The
 // faults are those of `Parser`: both check the same grammar in the same order.
 class Streamer : public Scanner {
  public:
@@ -642,7 +643,18 @@ class Streamer : public Scanner {
       : Scanner(text), writer_(out, indent) {}
 
   bool run() {
-    if (!value(0)) return false;
+    std::size_t start = writer_.mark();
+    if (!value(0)) {
+      if (!give_up_) return false;
+      // Objects read again hold more bytes than the whole text: nested objects that each repeat
+      // a key would be read again once per level. The whole text is read into a tree instead.
+      writer_.truncate(start);
+      Tree tree;
+      Parser parser(text_, tree, nullptr);
+      if (!parser.run()) return fail(parser.fault_offset(), parser.fault_message());
+      writer_.slot(tree, tree.root, 0);
+      return true;
+    }
     skip_blanks();
     if (pos_ < text_.size()) return fail(pos_, "trailing characters");
     return true;
@@ -840,6 +852,11 @@ class Streamer : public Scanner {
     if (!parser.run_at(open, level - 1, after)) {
       return fail(parser.fault_offset(), parser.fault_message());
     }
+    reread_ += after - open;
+    if (reread_ > text_.size()) {
+      give_up_ = true;  // unwinds like a fault; run() starts over
+      return false;
+    }
     writer_.slot(tree, tree.root, static_cast<std::size_t>(level - 1));
     pos_ = after;
     return true;
@@ -848,6 +865,8 @@ class Streamer : public Scanner {
   Writer writer_;
   std::vector<std::string_view> keys_;
   Tree arena_;  // keys decoded from escapes
+  std::size_t reread_ = 0;  // bytes of the objects read again so far
+  bool give_up_ = false;
 };
 
 // The generic value of a slot; the depth is bounded by the reader.

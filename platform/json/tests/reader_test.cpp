@@ -255,6 +255,25 @@ TEST(Reader, ReformatWritesWhatTheValueWouldWrite) {
   EXPECT_EQ(*merged, "{\n  \"a\": [\n    3\n  ],\n  \"b\": 2\n}");
 }
 
+// Objects nested in objects that each repeat a key after their inner object: reading each of
+// them again would read the inner ones once per level; the result and the faults stay the same.
+TEST(Reader, ReformatOfNestedObjectsThatRepeatKeys) {
+  std::string text = "1";
+  for (int level = 0; level < 100; ++level) text = "{\"x\":" + text + ",\"b\":1,\"b\":[" + std::to_string(level) + "]}";
+  auto value = json::parse(text);
+  ASSERT_TRUE(value);
+  auto formatted = json::reformat(text);
+  ASSERT_TRUE(formatted);
+  EXPECT_EQ(*formatted, json::write(*value));
+
+  // The objects read again outgrow the text before a fault further on.
+  const std::string_view faulty = R"([{"a":{"b":1,"b":2},"a":0},{"c":1,"c":2},x])";
+  EXPECT_EQ(fault(faulty), "expected value at line 1 column 42");
+  EXPECT_EQ(json::reformat(faulty).error().text(), "expected value at line 1 column 42");
+  text.insert(text.size() - 1, ",\"z\":tru");
+  EXPECT_EQ(fault(text), json::reformat(text).error().text());
+}
+
 // Numbers in every form the reader takes: reformat copies integers and short decimals as they
 // stand and must give exactly what writing the value read gives.
 TEST(Reader, ReformatWritesNumbersAsTheValueWould) {
