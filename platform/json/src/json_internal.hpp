@@ -132,6 +132,13 @@ class Writer {
   // A line break and the indentation of `depth` levels.
   void line(std::size_t depth) {
     std::size_t width = depth * unit_width_;
+    if (width + 1 < sizeof spaces_line && out_.size() - used_ >= sizeof spaces_line) [[likely]] {
+      // One copy of a fixed size, which the compiler turns into a few moves; the bytes past
+      // the indentation are overwritten by what comes next.
+      std::memcpy(out_.data() + used_, unit_ == ' ' ? spaces_line : tabs_line, sizeof spaces_line);
+      used_ += width + 1;
+      return;
+    }
     char* p = room(width + 1);
     *p = '\n';
     std::memset(p + 1, unit_, width);
@@ -167,6 +174,30 @@ class Writer {
     used_ = static_cast<std::size_t>(p - out_.data());
   }
 
+  // The same, where at least 16 bytes can be read from `text.data()` whatever its size: short
+  // texts are copied with one copy of a fixed size.
+  void plain_string_padded(std::string_view text) {
+    if (text.size() <= 16 && out_.size() - used_ >= 18) [[likely]] {
+      char* p = out_.data() + used_;
+      p[0] = '"';
+      std::memcpy(p + 1, text.data(), 16);
+      p[text.size() + 1] = '"';
+      used_ += text.size() + 2;
+      return;
+    }
+    plain_string(text);
+  }
+
+  // `text`, where at least 16 bytes can be read from `text.data()` whatever its size.
+  void put_padded(std::string_view text) {
+    if (text.size() <= 16 && out_.size() - used_ >= 16) [[likely]] {
+      std::memcpy(out_.data() + used_, text.data(), 16);
+      used_ += text.size();
+      return;
+    }
+    put(text);
+  }
+
   // A string known to hold no byte that needs an escape, in quotes.
   void plain_string(std::string_view text) {
     char* p = room(text.size() + 2);
@@ -198,6 +229,11 @@ class Writer {
 
   template <class Child>
   void container(char open, char close, std::size_t count, std::size_t depth, Child child);
+
+  // A line break and 32 units of indentation.
+  static constexpr char spaces_line[] = "\n                                ";
+  static constexpr char tabs_line[] = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  static_assert(sizeof spaces_line == 34 && sizeof tabs_line == 34);
 
   std::string& out_;
   std::size_t used_;

@@ -69,7 +69,11 @@ namespace {
 constexpr int max_depth = 128;  // the outermost container is level 1; level 128 is refused
 constexpr std::size_t index_threshold = 16;  // members from which repeated keys are found by hash
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_blank(char c) {
+  constexpr std::uint64_t blanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+  auto b = static_cast<unsigned char>(c);
+  return b <= ' ' && ((blanks >> b) & 1) != 0;
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
@@ -689,11 +693,29 @@ class Streamer : public Scanner {
     bool plain = false;
     if (!scan_string(bytes, plain)) return false;
     if (plain) {
-      writer_.plain_string(bytes);
+      write_plain(bytes);
     } else {
       writer_.string(bytes);
     }
     return true;
+  }
+
+  // Bytes of the text that need no escape, in quotes.
+  void write_plain(std::string_view bytes) {
+    if (text_.data() + text_.size() - bytes.data() >= 16) {
+      writer_.plain_string_padded(bytes);
+    } else {
+      writer_.plain_string(bytes);
+    }
+  }
+
+  // Bytes of the text as they stand.
+  void write_as_read(std::string_view bytes) {
+    if (text_.data() + text_.size() - bytes.data() >= 16) {
+      writer_.put_padded(bytes);
+    } else {
+      writer_.put(bytes);
+    }
   }
 
   bool number() {
@@ -709,11 +731,11 @@ class Streamer : public Scanner {
       // Up to 19 digits always fit u64, up to 18 (and not "-0") i64.
       bool fits = negative ? count <= 18 && text_[n.start + 1] != '0' : count <= 19;
       if (fits || integer(s, n.start + (negative ? 1 : 0), n.int_end, negative)) {
-        writer_.put(written);
+        write_as_read(written);
         return true;
       }
     } else if (!n.exponent && shortest_as_read(n)) {
-      writer_.put(written);
+      write_as_read(written);
       return true;
     }
     if (!floating(s, n.start)) return false;
@@ -802,7 +824,7 @@ class Streamer : public Scanner {
       else if (keys_.size() - base > index_threshold) index.insert(keys_.back());
       writer_.line(depth);
       if (plain) {
-        writer_.plain_string(key);
+        write_plain(key);
       } else {
         writer_.string(key);
       }
@@ -837,7 +859,9 @@ class Streamer : public Scanner {
             std::string_view key) const {
     if (keys_.size() - base >= index_threshold) return index.contains(key);
     for (std::size_t i = base; i < keys_.size(); ++i) {
-      if (keys_[i] == key) return true;
+      // Most keys of an object differ in size or first byte: no call to compare them.
+      const std::string_view k = keys_[i];
+      if (k.size() == key.size() && (k.empty() || k[0] == key[0]) && k == key) return true;
     }
     return false;
   }

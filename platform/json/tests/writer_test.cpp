@@ -43,6 +43,30 @@ TEST(Writer, OneTabPerLevel) {
             "\t\t}\n\t],\n\t\"e\": {}\n}");
 }
 
+// Every line of a deeply nested document is indented by exactly its level, with both units.
+TEST(Writer, DeepIndentation) {
+  std::string text = std::string(60, '[') + "\"x\"" + std::string(60, ']');
+  for (json::Indent indent : {json::Indent::TwoSpaces, json::Indent::Tab}) {
+    std::string unit = indent == json::Indent::Tab ? "\t" : "  ";
+    std::string want;
+    for (int i = 0; i < 60; ++i) {
+      for (int j = 0; j < i; ++j) want += unit;
+      want += "[\n";
+    }
+    for (int j = 0; j < 60; ++j) want += unit;
+    want += "\"x\"";
+    for (int i = 59; i >= 0; --i) {
+      want += "\n";
+      for (int j = 0; j < i; ++j) want += unit;
+      want += "]";
+    }
+    EXPECT_EQ(json::write(read(text), indent), want);
+    auto formatted = json::reformat(text, indent);
+    ASSERT_TRUE(formatted);
+    EXPECT_EQ(*formatted, want);
+  }
+}
+
 TEST(Writer, Scalars) {
   struct Case {
     Value value;
