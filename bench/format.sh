@@ -6,20 +6,15 @@
 # build-bench and writes its inputs to bench/out.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 out="$root/bench/out/format"
 
-need() {
-  command -v "$1" >/dev/null 2>&1 || sudo apt-get install -y "$2" || apt-get install -y "$2"
-}
 need hyperfine hyperfine
 need jq jq
 need xmllint libxml2-utils
 need python3 python3
 
-cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTRIO_BENCH=ON \
-  -DZENTRIO_TESTS=OFF >/dev/null
-ninja -C "$root/build-bench" zentrio >/dev/null
+build_bench zentrio
 zentrio="$root/build-bench/zentrio"
 
 mkdir -p "$out"

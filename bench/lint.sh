@@ -5,23 +5,18 @@
 # bench/out.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 out="$root/bench/out"
 count=5000
 gitdir="$out/lint-git"
 plain="$out/lint-plain"
 
-need() {
-  command -v "$1" >/dev/null 2>&1 || sudo apt-get install -y "$2" || apt-get install -y "$2"
-}
 need hyperfine hyperfine
 need git git
 
 # ZENTRIO and LINT_BENCH may name binaries built elsewhere; otherwise both are built here.
 if [ -z "${ZENTRIO:-}" ] || [ -z "${LINT_BENCH:-}" ]; then
-  cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTRIO_BENCH=ON \
-    -DZENTRIO_TESTS=OFF >/dev/null
-  ninja -C "$root/build-bench" zentrio lint_bench >/dev/null
+    build_bench zentrio lint_bench
 fi
 zentrio="${ZENTRIO:-$root/build-bench/zentrio}"
 lint_bench="${LINT_BENCH:-$root/build-bench/bench/lint_bench}"

@@ -9,18 +9,11 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="$root/build-bench-search"
+. "$here/common.sh"
 out="$here/out/search"
 files="${FILES:-20000}"
 runs="${RUNS:-5}"
 
-need() {
-  if ! command -v "$1" >/dev/null 2>&1; then
-    echo "installing $2" >&2
-    sudo apt-get install -y "$2" >/dev/null || apt-get install -y "$2" >/dev/null
-  fi
-}
 need hyperfine hyperfine
 need rg ripgrep
 need ctags universal-ctags
@@ -105,9 +98,8 @@ PY
   touch "$out/.done-$files"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTRIO_TESTS=OFF >/dev/null
-ninja -C "$build" zentrio >/dev/null
-zentrio="$build/zentrio"
+build_bench zentrio
+zentrio="$root/build-bench/zentrio"
 
 # The plain copy must not be seen as part of the zentrio repository around bench/out.
 export GIT_CEILING_DIRECTORIES="$out"

@@ -4,19 +4,14 @@
 # Builds zentrio in release mode into build-bench and writes its input to bench/out.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 out="$root/bench/out"
 src="$out/big.prw"
 
-need() {
-  command -v "$1" >/dev/null 2>&1 || sudo apt-get install -y "$2" || apt-get install -y "$2"
-}
 need hyperfine hyperfine
 need rg ripgrep
 
-cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTRIO_BENCH=ON \
-  -DZENTRIO_TESTS=OFF >/dev/null
-ninja -C "$root/build-bench" zentrio lexer_bench >/dev/null
+build_bench zentrio lexer_bench
 zentrio="$root/build-bench/zentrio"
 
 mkdir -p "$out"
