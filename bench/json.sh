@@ -5,22 +5,17 @@
 # build-bench and writes its input to bench/out.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 out="$root/bench/out/json"
 
-need() {
-  command -v "$1" >/dev/null 2>&1 || sudo apt-get install -y "$2" || apt-get install -y "$2"
-}
 need hyperfine hyperfine
 need jq jq
 need python3 python3
 
-cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTRIO_BENCH=ON \
-  -DZENTRIO_TESTS=OFF >/dev/null
-ninja -C "$root/build-bench" json_bench >/dev/null
+build_bench json_bench
 "$root/build-bench/bench/json_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
-ninja -C "$root/build-bench" zentrio >/dev/null 2>&1 || { echo "zentrio does not build; skipping the process comparison"; exit 0; }
+build_bench zentrio
 zentrio="$root/build-bench/zentrio"
 mkdir -p "$out"
 if [ ! -s "$out/data.json" ]; then
