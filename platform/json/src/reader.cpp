@@ -2,8 +2,8 @@
 // a compact tree (16-byte slots; the children of a container gather on a stack shared by all
 // levels and are copied next to each other when it closes; a string without escapes points into
 // the text, one with escapes is decoded into blocks). The generic value is made from that tree;
-// `reformat` reads and writes in one pass without it (see Streamer). Every fault is reported at one byte offset, by these
-// rules:
+// `reformat` reads and writes in one pass without it (see Streamer); both run one grammar (see
+// Grammar). Every fault is reported at one byte offset, by these rules:
 //   - the end of the text: the "EOF while parsing ..." message of what was open (a list, an
 //     object, a string, or a value that was due), placed after the last byte;
 //   - a byte that cannot begin a value, or that breaks the expected `:`, `,` `]` `}`, a key, a
@@ -436,11 +436,148 @@ class Scanner {
   const char* fault_message_ = "";
 };
 
+// What the builder's key step leaves the object loop to do.
+enum class KeyStep {
+  go_on,      // the key was read: its `:` and value follow
+  read_whole, // the builder read the whole object itself; `pos_` is after it
+  fault,
+};
+
+// The grammar of values, lists and objects, written once for the tree builder and the streaming
+// reformatter, so that both find the same faults in the same order at the same places. `Builder`
+// derives from it and is told of each step through hooks that the compiler inlines (no call
+// through a table per value). `Item` is what one value leaves behind: a slot for the tree,
+// nothing for the writer.
+template <class Builder>
+class Grammar : public Scanner {
+ public:
+  using Scanner::Scanner;
+
+ protected:
+  // One value at `pos_` (blanks before it allowed) into `out`, inside `depth` open containers.
+  // `key_last` is the offset of the closing quote of its key (members only).
+  template <class Item>
+  bool value(Item& out, int depth, std::size_t key_last) {
+    skip_blanks();
+    if (at_end()) return fail(pos_, "EOF while parsing a value");
+    auto node = self().value_begin(key_last);
+    bool ok = false;
+    switch (peek()) {
+      case '[': ok = array(out, depth + 1); break;
+      case '{': ok = object(out, depth + 1); break;
+      case '"': ok = self().on_string(out); break;
+      case 't': ok = word(out, "true", Slot::make(Kind::Bool, 1)); break;
+      case 'f': ok = word(out, "false", Slot::make(Kind::Bool, 0)); break;
+      case 'n': ok = word(out, "null", Slot::make(Kind::Null, 0)); break;
+      default:
+        if (peek() == '-' || is_digit(peek())) {
+          ok = self().on_number(out);
+        } else {
+          return fail(pos_, "expected value");
+        }
+    }
+    if (!ok) return false;
+    self().value_end(node);
+    return true;
+  }
+
+ private:
+  Builder& self() { return static_cast<Builder&>(*this); }
+
+  template <class Item>
+  bool word(Item& out, std::string_view w, Slot slot) {
+    if (!literal(w)) return false;
+    self().on_word(out, w, slot);
+    return true;
+  }
+
+  template <class Item>
+  bool array(Item& out, int level) {
+    if (level >= max_depth) return fail(pos_, "recursion limit exceeded");
+    ++pos_;  // '['
+    skip_blanks();
+    if (at_end()) return fail(pos_, "EOF while parsing a list");
+    if (peek() == ']') {
+      ++pos_;
+      self().empty_array(out);
+      return true;
+    }
+    auto list = self().array_open(level);
+    for (;;) {
+      self().item_before(list);
+      Item item;
+      if (!value(item, level, 0)) return false;
+      self().item_after(list, item);
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing a list");
+      char c = peek();
+      if (c == ']') {
+        ++pos_;
+        break;
+      }
+      if (c != ',') return fail(pos_, "expected `,` or `]`");
+      ++pos_;
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing a value");
+      if (peek() == ']') return fail(pos_, "trailing comma");
+      self().item_comma(list);
+    }
+    self().array_close(list, out);
+    return true;
+  }
+
+  template <class Item>
+  bool object(Item& out, int level) {
+    if (level >= max_depth) return fail(pos_, "recursion limit exceeded");
+    std::size_t open = pos_;
+    ++pos_;  // '{'
+    skip_blanks();
+    if (at_end()) return fail(pos_, "EOF while parsing an object");
+    if (peek() == '}') {
+      ++pos_;
+      self().empty_object(out);
+      return true;
+    }
+    if (peek() != '"') return fail(pos_, "key must be a string");
+    auto members = self().object_open(open, level);
+    for (;;) {
+      KeyStep step = self().member_key(members);
+      if (step == KeyStep::fault) return false;
+      if (step == KeyStep::read_whole) return true;
+      std::size_t key_last = pos_ - 1;
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing an object");
+      if (peek() != ':') return fail(pos_, "expected `:`");
+      ++pos_;
+      self().member_colon(members);
+      Item item;
+      if (!value(item, level, key_last)) return false;
+      self().member_value(members, item);
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing an object");
+      char c = peek();
+      if (c == '}') {
+        ++pos_;
+        break;
+      }
+      if (c != ',') return fail(pos_, "expected `,` or `}`");
+      ++pos_;
+      skip_blanks();
+      if (at_end()) return fail(pos_, "EOF while parsing a value");
+      if (peek() == '}') return fail(pos_, "trailing comma");
+      if (peek() != '"') return fail(pos_, "key must be a string");
+      self().member_comma(members);
+    }
+    self().object_close(members, out);
+    return true;
+  }
+};
+
 // Builds the compact tree.
-class Parser : public Scanner {
+class Parser : public Grammar<Parser> {
  public:
   Parser(std::string_view text, Tree& tree, std::vector<Span>* spans)
-      : Scanner(text), tree_(tree), spans_(spans) {}
+      : Grammar(text), tree_(tree), spans_(spans) {}
 
   base::Result<void, Error> run() {
     // A document takes one child slot per 6 bytes or so, and never more than one per 2 bytes;
@@ -466,37 +603,68 @@ class Parser : public Scanner {
   }
 
  private:
-  // Reads one value at `pos_` (blanks before it allowed) into `out`; `depth` is the number of
-  // containers open around it. `key_last` is the offset of the closing quote of its key.
-  bool value(Slot& out, int depth, std::size_t key_last) {
-    skip_blanks();
-    if (at_end()) return fail(pos_, "EOF while parsing a value");
-    std::size_t node = 0;
-    if (spans_) {
-      node = spans_->size();
-      spans_->push_back(Span{pos_, pos_, key_last, 0});
-    }
-    bool ok = false;
-    switch (peek()) {
-      case '[': ok = array(out, depth + 1); break;
-      case '{': ok = object(out, depth + 1); break;
-      case '"': ok = string(out); break;
-      case 't': ok = literal("true"); out = Slot::make(Kind::Bool, 1); break;
-      case 'f': ok = literal("false"); out = Slot::make(Kind::Bool, 0); break;
-      case 'n': ok = literal("null"); out = Slot::make(Kind::Null, 0); break;
-      default:
-        if (peek() == '-' || is_digit(peek())) {
-          ok = number(out);
-        } else {
-          return fail(pos_, "expected value");
-        }
-    }
-    if (!ok) return false;
-    if (spans_) {
-      (*spans_)[node].last = pos_ - 1;
-      (*spans_)[node].next = spans_->size();
-    }
+  friend class Grammar<Parser>;
+
+  // The members of an object being read: they gather on the stack from `base` as key and value
+  // slots. Once an object grows past a few members its repeated keys are found through a hash
+  // index, so that an object of a million keys is still read in linear time.
+  struct Members {
+    std::size_t base;
+    std::unordered_map<std::string_view, std::size_t> index;
+    Slot key;
+  };
+
+  // The span of a value opens before it and closes after it (when spans are wanted).
+  std::size_t value_begin(std::size_t key_last) {
+    if (!spans_) return 0;
+    std::size_t node = spans_->size();
+    spans_->push_back(Span{pos_, pos_, key_last, 0});
+    return node;
+  }
+  void value_end(std::size_t node) {
+    if (!spans_) return;
+    (*spans_)[node].last = pos_ - 1;
+    (*spans_)[node].next = spans_->size();
+  }
+
+  void on_word(Slot& out, std::string_view, Slot slot) { out = slot; }
+  bool on_number(Slot& out) { return number(out); }
+
+  // A string slot: pointing at the text without escapes, or at its decoded bytes in the blocks.
+  bool on_string(Slot& out) {
+    std::string_view bytes;
+    bool plain = false;
+    if (!scan_string(bytes, plain)) return false;
+    if (!plain) bytes = tree_.keep(bytes);
+    out = Slot::make(Kind::String, address(bytes.data()), bytes.size(), plain);
     return true;
+  }
+
+  void empty_array(Slot& out) { out = Slot::make(Kind::Array, 0, 0); }
+  std::size_t array_open(int) { return stack_.size(); }
+  void item_before(std::size_t) {}
+  void item_after(std::size_t, const Slot& item) { stack_.push_back(item); }
+  void item_comma(std::size_t) {}
+  void array_close(std::size_t base, Slot& out) {
+    out = close(Kind::Array, base, stack_.size() - base);
+  }
+
+  void empty_object(Slot& out) { out = Slot::make(Kind::Object, 0, 0); }
+  Members object_open(std::size_t, int) { return Members{stack_.size(), {}, Slot{}}; }
+  KeyStep member_key(Members& m) { return on_string(m.key) ? KeyStep::go_on : KeyStep::fault; }
+  void member_colon(Members&) {}
+  void member_value(Members& m, const Slot& item) {
+    if (spans_) {
+      // Every member keeps its own span, so none is merged away.
+      stack_.push_back(m.key);
+      stack_.push_back(item);
+    } else {
+      store(m.base, m.index, m.key, item);
+    }
+  }
+  void member_comma(Members&) {}
+  void object_close(Members& m, Slot& out) {
+    out = close(Kind::Object, m.base, (stack_.size() - m.base) / 2);
   }
 
   // Moves the children gathered on the stack from `base` into the tree, next to each other.
@@ -506,88 +674,6 @@ class Parser : public Scanner {
                        stack_.end());
     stack_.resize(base);
     return Slot::make(kind, first, count);
-  }
-
-  bool array(Slot& out, int depth) {
-    if (depth >= max_depth) return fail(pos_, "recursion limit exceeded");
-    ++pos_;  // '['
-    skip_blanks();
-    if (at_end()) return fail(pos_, "EOF while parsing a list");
-    if (peek() == ']') {
-      ++pos_;
-      out = Slot::make(Kind::Array, 0, 0);
-      return true;
-    }
-    std::size_t base = stack_.size();
-    for (;;) {
-      Slot item;
-      if (!value(item, depth, 0)) return false;
-      stack_.push_back(item);
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing a list");
-      char c = peek();
-      if (c == ']') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') return fail(pos_, "expected `,` or `]`");
-      ++pos_;
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing a value");
-      if (peek() == ']') return fail(pos_, "trailing comma");
-    }
-    out = close(Kind::Array, base, stack_.size() - base);
-    return true;
-  }
-
-  bool object(Slot& out, int depth) {
-    if (depth >= max_depth) return fail(pos_, "recursion limit exceeded");
-    ++pos_;  // '{'
-    skip_blanks();
-    if (at_end()) return fail(pos_, "EOF while parsing an object");
-    if (peek() == '}') {
-      ++pos_;
-      out = Slot::make(Kind::Object, 0, 0);
-      return true;
-    }
-    if (peek() != '"') return fail(pos_, "key must be a string");
-    // Members gather on the stack as key and value slots. Once an object grows past a few
-    // members its repeated keys are found through a hash index, so that an object of a million
-    // keys is still read in linear time.
-    std::size_t base = stack_.size();
-    std::unordered_map<std::string_view, std::size_t> index;
-    for (;;) {
-      Slot key;
-      if (!string(key)) return false;
-      std::size_t key_last = pos_ - 1;
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing an object");
-      if (peek() != ':') return fail(pos_, "expected `:`");
-      ++pos_;
-      Slot item;
-      if (!value(item, depth, key_last)) return false;
-      if (spans_) {
-        stack_.push_back(key);
-        stack_.push_back(item);
-      } else {
-        store(base, index, key, item);
-      }
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing an object");
-      char c = peek();
-      if (c == '}') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') return fail(pos_, "expected `,` or `}`");
-      ++pos_;
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing a value");
-      if (peek() == '}') return fail(pos_, "trailing comma");
-      if (peek() != '"') return fail(pos_, "key must be a string");
-    }
-    out = close(Kind::Object, base, (stack_.size() - base) / 2);
-    return true;
   }
 
   // A repeated key keeps its first place and takes the last value.
@@ -618,16 +704,6 @@ class Parser : public Scanner {
     stack_.push_back(item);
   }
 
-  // A string slot: pointing at the text without escapes, or at its decoded bytes in the blocks.
-  bool string(Slot& out) {
-    std::string_view bytes;
-    bool plain = false;
-    if (!scan_string(bytes, plain)) return false;
-    if (!plain) bytes = tree_.keep(bytes);
-    out = Slot::make(Kind::String, address(bytes.data()), bytes.size(), plain);
-    return true;
-  }
-
   std::vector<Slot> stack_;
   Tree& tree_;
   std::vector<Span>* spans_;
@@ -640,15 +716,16 @@ class Parser : public Scanner {
 // out to be repeated, what was written of the object is dropped, and the object is read again
 // from its opening brace into a tree, which merges its members, and written from there (once
 // the objects read again add up to more than the text, the whole text is read into a tree). The
-// faults are those of `Parser`: both check the same grammar in the same order.
-class Streamer : public Scanner {
+// faults are those of `Parser`: both run the same grammar.
+class Streamer : public Grammar<Streamer> {
  public:
   Streamer(std::string_view text, std::string& out, Indent indent)
-      : Scanner(text), writer_(out, indent) {}
+      : Grammar(text), writer_(out, indent) {}
 
   bool run() {
     std::size_t start = writer_.mark();
-    if (!value(0)) {
+    Nothing nothing;
+    if (!value(nothing, 0, 0)) {
       if (!give_up_) return false;
       // Objects read again hold more bytes than the whole text: nested objects that each repeat
       // a key would be read again once per level. The whole text is read into a tree instead.
@@ -665,30 +742,28 @@ class Streamer : public Scanner {
   }
 
  private:
-  // One value at `pos_` (blanks before it allowed), inside `depth` open containers.
-  bool value(int depth) {
-    skip_blanks();
-    if (at_end()) return fail(pos_, "EOF while parsing a value");
-    switch (peek()) {
-      case '[': return array(depth + 1);
-      case '{': return object(depth + 1);
-      case '"': return string();
-      case 't': return word("true");
-      case 'f': return word("false");
-      case 'n': return word("null");
-      default:
-        if (peek() == '-' || is_digit(peek())) return number();
-        return fail(pos_, "expected value");
-    }
-  }
+  friend class Grammar<Streamer>;
 
-  bool word(std::string_view w) {
-    if (!literal(w)) return false;
-    writer_.put(w);
-    return true;
-  }
+  // A value leaves nothing behind: it is already written.
+  struct Nothing {};
 
-  bool string() {
+  // An object being written. The keys seen so far stand on `keys_` from `base`; past a few of
+  // them they are also looked up through a hash set, so that an object of a million keys stays
+  // linear.
+  struct Members {
+    std::size_t open;   // offset of its brace
+    int level;          // its nesting level
+    std::size_t mark;   // the output before its brace
+    std::size_t base;
+    std::unordered_set<std::string_view> index;
+  };
+
+  int value_begin(std::size_t) { return 0; }
+  void value_end(int) {}
+
+  void on_word(Nothing&, std::string_view w, Slot) { writer_.put(w); }
+
+  bool on_string(Nothing&) {
     std::string_view bytes;
     bool plain = false;
     if (!scan_string(bytes, plain)) return false;
@@ -718,7 +793,7 @@ class Streamer : public Scanner {
     }
   }
 
-  bool number() {
+  bool on_number(Nothing&) {
     NumberText n;
     if (!number_grammar(n)) return false;
     std::string_view written = text_.substr(n.start, pos_ - n.start);
@@ -758,101 +833,58 @@ class Streamer : public Scanner {
     return int_digits + fraction_digits <= 15;
   }
 
-  bool array(int level) {
-    if (level >= max_depth) return fail(pos_, "recursion limit exceeded");
-    ++pos_;  // '['
-    skip_blanks();
-    if (at_end()) return fail(pos_, "EOF while parsing a list");
-    if (peek() == ']') {
-      ++pos_;
-      writer_.put("[]");
-      return true;
-    }
+  void empty_array(Nothing&) { writer_.put("[]"); }
+  // The list's items are written one level deeper than its brackets.
+  std::size_t array_open(int level) {
     writer_.put('[');
-    auto depth = static_cast<std::size_t>(level);
-    for (;;) {
-      writer_.line(depth);
-      if (!value(level)) return false;
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing a list");
-      char c = peek();
-      if (c == ']') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') return fail(pos_, "expected `,` or `]`");
-      ++pos_;
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing a value");
-      if (peek() == ']') return fail(pos_, "trailing comma");
-      writer_.put(',');
-    }
+    return static_cast<std::size_t>(level);
+  }
+  void item_before(std::size_t depth) { writer_.line(depth); }
+  void item_after(std::size_t, Nothing&) {}
+  void item_comma(std::size_t) { writer_.put(','); }
+  void array_close(std::size_t depth, Nothing&) {
     writer_.line(depth - 1);
     writer_.put(']');
-    return true;
   }
 
-  bool object(int level) {
-    if (level >= max_depth) return fail(pos_, "recursion limit exceeded");
-    std::size_t open = pos_;
+  void empty_object(Nothing&) { writer_.put("{}"); }
+  Members object_open(std::size_t open, int level) {
     std::size_t mark = writer_.mark();
-    ++pos_;  // '{'
-    skip_blanks();
-    if (at_end()) return fail(pos_, "EOF while parsing an object");
-    if (peek() == '}') {
-      ++pos_;
-      writer_.put("{}");
-      return true;
-    }
-    if (peek() != '"') return fail(pos_, "key must be a string");
     writer_.put('{');
-    auto depth = static_cast<std::size_t>(level);
-    // The keys seen so far stand on `keys_` from `base`; past a few of them they are also
-    // looked up through a hash set, so that an object of a million keys stays linear.
-    std::size_t base = keys_.size();
-    std::unordered_set<std::string_view> index;
-    for (;;) {
-      std::string_view key;
-      bool plain = false;
-      if (!scan_string(key, plain)) return false;
-      if (seen(base, index, key)) {
-        keys_.resize(base);
-        return reread(open, level, mark);
-      }
-      keys_.push_back(plain ? key : arena_.keep(key));
-      if (keys_.size() - base == index_threshold) index.insert(keys_.begin() + static_cast<std::ptrdiff_t>(base), keys_.end());
-      else if (keys_.size() - base > index_threshold) index.insert(keys_.back());
-      writer_.line(depth);
-      if (plain) {
-        write_plain(key);
-      } else {
-        writer_.string(key);
-      }
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing an object");
-      if (peek() != ':') return fail(pos_, "expected `:`");
-      ++pos_;
-      writer_.put(": ");
-      if (!value(level)) return false;
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing an object");
-      char c = peek();
-      if (c == '}') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') return fail(pos_, "expected `,` or `}`");
-      ++pos_;
-      skip_blanks();
-      if (at_end()) return fail(pos_, "EOF while parsing a value");
-      if (peek() == '}') return fail(pos_, "trailing comma");
-      if (peek() != '"') return fail(pos_, "key must be a string");
-      writer_.put(',');
+    return Members{open, level, mark, keys_.size(), {}};
+  }
+
+  // The key is written at once, unless it repeats one of the object: then the object is read
+  // again whole.
+  KeyStep member_key(Members& m) {
+    std::string_view key;
+    bool plain = false;
+    if (!scan_string(key, plain)) return KeyStep::fault;
+    if (seen(m.base, m.index, key)) {
+      keys_.resize(m.base);
+      return reread(m.open, m.level, m.mark) ? KeyStep::read_whole : KeyStep::fault;
     }
-    keys_.resize(base);
-    writer_.line(depth - 1);
+    keys_.push_back(plain ? key : arena_.keep(key));
+    if (keys_.size() - m.base == index_threshold) {
+      m.index.insert(keys_.begin() + static_cast<std::ptrdiff_t>(m.base), keys_.end());
+    } else if (keys_.size() - m.base > index_threshold) {
+      m.index.insert(keys_.back());
+    }
+    writer_.line(static_cast<std::size_t>(m.level));
+    if (plain) {
+      write_plain(key);
+    } else {
+      writer_.string(key);
+    }
+    return KeyStep::go_on;
+  }
+  void member_colon(Members&) { writer_.put(": "); }
+  void member_value(Members&, Nothing&) {}
+  void member_comma(Members&) { writer_.put(','); }
+  void object_close(Members& m, Nothing&) {
+    keys_.resize(m.base);
+    writer_.line(static_cast<std::size_t>(m.level) - 1);
     writer_.put('}');
-    return true;
   }
 
   bool seen(std::size_t base, const std::unordered_set<std::string_view>& index,
