@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "advpl-syntax/encoding.hpp"
@@ -29,6 +30,9 @@ base::Status run_update_manifest(const Args& args);
 
 // "{path}: {error}", the form of every failure tied to a file or folder.
 std::string path_error_text(std::string_view path, std::string_view error);
+
+// "{path}: io: {system message}", the failure to read or write a file as a whole.
+std::string source_io_error_text(std::string_view path, const std::error_code& code);
 
 // Reads the file whole and decodes it; fails with "{path}: io: {system message}".
 base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path);

@@ -13,12 +13,13 @@ std::string path_error_text(std::string_view path, std::string_view error) {
   return text;
 }
 
+std::string source_io_error_text(std::string_view path, const std::error_code& code) {
+  return path_error_text(path, advpl_syntax::SourceIoError{code}.to_string());
+}
+
 base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path) {
   auto bytes = files::read_file(path);
-  if (!bytes) {
-    advpl_syntax::SourceIoError error{bytes.error().code};
-    return base::fail(path_error_text(path, error.to_string()));
-  }
+  if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
   return advpl_syntax::decode_source(*bytes);
 }
 

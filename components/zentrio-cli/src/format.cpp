@@ -81,14 +81,14 @@ base::Status run_format(const Args& args) {
 
   // The encoding the file is in now decides how it is written back.
   auto bytes = files::read_file(path);
-  if (!bytes) return base::fail(path_error_text(path, advpl_syntax::SourceIoError{bytes.error().code}.to_string()));
+  if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
   advpl_syntax::SourceEncoding encoding = advpl_syntax::decode_source(*bytes).encoding;
   if (!encoding_holds(result, encoding)) {
     return base::fail(path_error_text(
         path, "o resultado tem caracteres que " + std::string(advpl_syntax::encoding_name(encoding)) + " não representa"));
   }
   auto written = files::write_file_atomic(path, advpl_syntax::encode_source(result, encoding));
-  if (!written) return base::fail(path_error_text(path, advpl_syntax::SourceIoError{written.error().code}.to_string()));
+  if (!written) return base::fail(source_io_error_text(path, written.error().code));
 
   std::string line = "reformatado (";
   line += path;
