@@ -40,7 +40,7 @@ void BM_ReadAndWrite(benchmark::State& state) {
   const std::string& text = document();
   for (auto _ : state) {
     auto value = json::parse(text);
-    if (!value) state.SkipWithError(value.error().text().c_str());
+    if (!value) state.SkipWithError(value.error().to_string().c_str());
     std::string out = json::write(*value);
     benchmark::DoNotOptimize(out.data());
   }
@@ -52,7 +52,7 @@ void BM_Reformat(benchmark::State& state) {
   const std::string& text = document();
   for (auto _ : state) {
     auto out = json::reformat(text);
-    if (!out) state.SkipWithError(out.error().text().c_str());
+    if (!out) state.SkipWithError(out.error().to_string().c_str());
     benchmark::DoNotOptimize(out->data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

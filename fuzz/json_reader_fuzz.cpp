@@ -20,12 +20,12 @@ void check(bool ok) {
 // Every member of every object visited through nodes, placing an error at each.
 void walk(const json::Node& node, int depth) {
   check(depth < 130);
-  (void)node.error("e").text();
-  (void)node.error_at_start("s").text();
+  (void)node.error("e").to_string();
+  (void)node.error_at_start("s").to_string();
   (void)json::describe(node.value());
   for (const json::Node& item : node.elements()) walk(item, depth + 1);
   for (const json::MemberNode& member : node.members()) {
-    (void)member.error_at_key("k").text();
+    (void)member.error_at_key("k").to_string();
     walk(member.value(), depth + 1);
   }
 }

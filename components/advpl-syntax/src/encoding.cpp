@@ -10,14 +10,14 @@ namespace {
 
 // The characters of bytes 0x80..0x9F (WHATWG windows-1252 index). The five bytes the code
 // page leaves undefined map to the C1 control of the same value.
-constexpr char32_t kHighControls[32] = {
+constexpr char32_t high_controls[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
 };
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -34,8 +34,8 @@ std::string_view encoding_name(SourceEncoding encoding) {
 }
 
 DecodedSource decode_source(std::string_view bytes) {
-  if (bytes.starts_with(kBom) && unicode::is_well_formed_utf8(bytes.substr(kBom.size())))
-    return {std::string(bytes.substr(kBom.size())), SourceEncoding::Utf8Bom};
+  if (bytes.starts_with(bom) && unicode::is_well_formed_utf8(bytes.substr(bom.size())))
+    return {std::string(bytes.substr(bom.size())), SourceEncoding::Utf8Bom};
   if (unicode::is_well_formed_utf8(bytes)) return {std::string(bytes), SourceEncoding::Utf8};
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 8);
@@ -44,7 +44,7 @@ DecodedSource decode_source(std::string_view bytes) {
     if (b < 0x80) {
       text.push_back(ch);
     } else if (b < 0xA0) {
-      unicode::append_utf8(text, kHighControls[b - 0x80]);
+      unicode::append_utf8(text, high_controls[b - 0x80]);
     } else {
       unicode::append_utf8(text, b);
     }
@@ -56,7 +56,7 @@ std::uint8_t windows1252_byte(char32_t character) {
   if (character < 0x80) return static_cast<std::uint8_t>(character);
   if (character >= 0x100) {
     for (std::uint8_t i = 0; i < 32; ++i)
-      if (kHighControls[i] == character) return static_cast<std::uint8_t>(0x80 + i);
+      if (high_controls[i] == character) return static_cast<std::uint8_t>(0x80 + i);
     return '?';
   }
   return static_cast<std::uint8_t>(character);
@@ -68,8 +68,8 @@ std::string encode_source(std::string_view text, SourceEncoding encoding) {
       return std::string(text);
     case SourceEncoding::Utf8Bom: {
       std::string out;
-      out.reserve(kBom.size() + text.size());
-      out += kBom;
+      out.reserve(bom.size() + text.size());
+      out += bom;
       out += text;
       return out;
     }

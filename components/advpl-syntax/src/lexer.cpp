@@ -15,33 +15,33 @@ namespace advpl_syntax {
 namespace {
 
 enum AsciiClass : std::uint8_t {
-  kOther,
-  kBlank,
-  kNewline,
-  kQuote,
-  kHash,
-  kAmpersand,
-  kSlash,
-  kDigit,
-  kLetter,  // letters and "_"
-  kDot,
+  Other,
+  Blank,
+  Newline,
+  Quote,
+  Hash,
+  Ampersand,
+  Slash,
+  Digit,
+  Letter,  // letters and "_"
+  Dot,
 };
 
 constexpr std::array<std::uint8_t, 128> make_ascii_classes() {
   std::array<std::uint8_t, 128> t{};
-  t['\t'] = t['\r'] = t[' '] = kBlank;
-  t['\n'] = kNewline;
-  t['"'] = t['\''] = kQuote;
-  t['#'] = kHash;
-  t['&'] = kAmpersand;
-  t['/'] = kSlash;
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = kDigit;
-  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + 32)] = kLetter;
-  t['_'] = kLetter;
-  t['.'] = kDot;
+  t['\t'] = t['\r'] = t[' '] = Blank;
+  t['\n'] = Newline;
+  t['"'] = t['\''] = Quote;
+  t['#'] = Hash;
+  t['&'] = Ampersand;
+  t['/'] = Slash;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = Digit;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + 32)] = Letter;
+  t['_'] = Letter;
+  t['.'] = Dot;
   return t;
 }
-constexpr std::array<std::uint8_t, 128> kAsciiClass = make_ascii_classes();
+constexpr std::array<std::uint8_t, 128> ascii_classes = make_ascii_classes();
 
 bool is_ascii_digit(unsigned char b) { return b >= '0' && b <= '9'; }
 bool is_hex_digit(unsigned char b) {
@@ -51,12 +51,12 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // What a word is, once upper-cased. A word can carry several of these.
 enum WordFlag : std::uint8_t {
-  kKeyword = 1,
-  kTlppWord = 2,      // a keyword only in TLPP mode
-  kDeclOpener = 4,    // the next plain word is the name being declared
-  kDeclSpecial = 8,   // INIT, MAIN, NEW: a declared name even though they are keywords
-  kTypeName = 16,
-  kTrueFalse = 32,
+  Keyword = 1,
+  TlppWord = 2,      // a keyword only in TLPP mode
+  DeclOpener = 4,    // the next plain word is the name being declared
+  DeclSpecial = 8,   // INIT, MAIN, NEW: a declared name even though they are keywords
+  TypeName = 16,
+  TrueFalse = 32,
 };
 
 struct WordEntry {
@@ -64,39 +64,39 @@ struct WordEntry {
   std::uint8_t flags;
 };
 
-constexpr std::uint8_t K = kKeyword;
-constexpr std::uint8_t KT = kKeyword | kTlppWord;
+constexpr std::uint8_t kw = Keyword;
+constexpr std::uint8_t kw_tlpp = Keyword | TlppWord;
 
 // Every word the classifier knows; grouped by length below.
-constexpr WordEntry kWords[] = {
-    {"IF", K}, {"THEN", K}, {"ELSE", K}, {"ELSEIF", K}, {"ENDIF", K}, {"END", K},
-    {"WHILE", K}, {"ENDDO", K}, {"DO", K}, {"FOR", K}, {"NEXT", K}, {"TO", K},
-    {"STEP", K}, {"EXIT", K}, {"LOOP", K}, {"CASE", K}, {"ENDCASE", K}, {"OTHERWISE", K},
-    {"RETURN", K}, {"BEGIN", K}, {"SEQUENCE", K}, {"ENDSEQUENCE", K}, {"TRY", KT},
-    {"CATCH", KT}, {"FINALLY", KT}, {"ENDTRY", KT}, {"THROW", KT}, {"BREAK", K},
-    {"CONTINUE", K}, {"LOCAL", K}, {"STATIC", K}, {"PRIVATE", K}, {"PUBLIC", K},
-    {"PROTECTED", K}, {"DEFAULT", K}, {"MEMVAR", K}, {"DECLARE", K}, {"PARAMETERS", K},
-    {"FORMAL", K}, {"AS", K}, {"VAR", K}, {"OF", K}, {"FUNCTION", K | kDeclOpener},
-    {"ENDFUNC", K}, {"ENDFUNCTION", K}, {"USER", K}, {"METHOD", K | kDeclOpener},
-    {"CLASS", K | kDeclOpener}, {"ENDCLASS", K}, {"CONSTRUCTOR", K}, {"DESTRUCTOR", K},
-    {"INTERFACE", KT | kDeclOpener}, {"ENDINTERFACE", KT}, {"IMPLEMENTS", K},
-    {"PROPERTY", KT}, {"ENDPROPERTY", KT}, {"NAMESPACE", KT | kDeclOpener},
-    {"ENDNAMESPACE", KT}, {"USING", KT}, {"MODULAR", KT}, {"SELF", K}, {"SUPER", K},
-    {"NEW", K | kDeclSpecial}, {"DATA", K}, {"MAIN", K | kDeclSpecial},
-    {"INIT", K | kDeclSpecial}, {"ACTIVATE", K}, {"ALIAS", K}, {"AND", K}, {"BETWEEN", K},
-    {"CENTERED", K}, {"DEFINE", K}, {"DIALOG", K}, {"FROM", K}, {"GET", K}, {"NIL", K},
-    {"OR", K}, {"NOT", K}, {"PIXEL", K}, {"SELECT", K}, {"WHERE", K}, {"SET", K},
-    {"MSGALERT", K}, {"MSGSTOP", K}, {"CONOUT", K}, {"RESTORE", K}, {"SAVE", K},
-    {"CHAR", kTypeName}, {"DATE", kTypeName}, {"JSON", kTypeName}, {"VOID", kTypeName},
-    {"ARRAY", kTypeName}, {"BLOCK", kTypeName}, {"OBJECT", kTypeName},
-    {"STRING", kTypeName}, {"DOUBLE", kTypeName}, {"LOGICAL", kTypeName},
-    {"NUMERIC", kTypeName}, {"INTEGER", kTypeName}, {"DECIMAL", kTypeName},
-    {"VARIANT", kTypeName}, {"BOOLEAN", kTypeName}, {"VARIADIC", kTypeName},
-    {"CODEBLOCK", kTypeName}, {"CHARACTER", kTypeName},
-    {"TRUE", kTrueFalse}, {"FALSE", kTrueFalse},
+constexpr WordEntry known_words[] = {
+    {"IF", kw}, {"THEN", kw}, {"ELSE", kw}, {"ELSEIF", kw}, {"ENDIF", kw}, {"END", kw},
+    {"WHILE", kw}, {"ENDDO", kw}, {"DO", kw}, {"FOR", kw}, {"NEXT", kw}, {"TO", kw},
+    {"STEP", kw}, {"EXIT", kw}, {"LOOP", kw}, {"CASE", kw}, {"ENDCASE", kw}, {"OTHERWISE", kw},
+    {"RETURN", kw}, {"BEGIN", kw}, {"SEQUENCE", kw}, {"ENDSEQUENCE", kw}, {"TRY", kw_tlpp},
+    {"CATCH", kw_tlpp}, {"FINALLY", kw_tlpp}, {"ENDTRY", kw_tlpp}, {"THROW", kw_tlpp}, {"BREAK", kw},
+    {"CONTINUE", kw}, {"LOCAL", kw}, {"STATIC", kw}, {"PRIVATE", kw}, {"PUBLIC", kw},
+    {"PROTECTED", kw}, {"DEFAULT", kw}, {"MEMVAR", kw}, {"DECLARE", kw}, {"PARAMETERS", kw},
+    {"FORMAL", kw}, {"AS", kw}, {"VAR", kw}, {"OF", kw}, {"FUNCTION", kw | DeclOpener},
+    {"ENDFUNC", kw}, {"ENDFUNCTION", kw}, {"USER", kw}, {"METHOD", kw | DeclOpener},
+    {"CLASS", kw | DeclOpener}, {"ENDCLASS", kw}, {"CONSTRUCTOR", kw}, {"DESTRUCTOR", kw},
+    {"INTERFACE", kw_tlpp | DeclOpener}, {"ENDINTERFACE", kw_tlpp}, {"IMPLEMENTS", kw},
+    {"PROPERTY", kw_tlpp}, {"ENDPROPERTY", kw_tlpp}, {"NAMESPACE", kw_tlpp | DeclOpener},
+    {"ENDNAMESPACE", kw_tlpp}, {"USING", kw_tlpp}, {"MODULAR", kw_tlpp}, {"SELF", kw}, {"SUPER", kw},
+    {"NEW", kw | DeclSpecial}, {"DATA", kw}, {"MAIN", kw | DeclSpecial},
+    {"INIT", kw | DeclSpecial}, {"ACTIVATE", kw}, {"ALIAS", kw}, {"AND", kw}, {"BETWEEN", kw},
+    {"CENTERED", kw}, {"DEFINE", kw}, {"DIALOG", kw}, {"FROM", kw}, {"GET", kw}, {"NIL", kw},
+    {"OR", kw}, {"NOT", kw}, {"PIXEL", kw}, {"SELECT", kw}, {"WHERE", kw}, {"SET", kw},
+    {"MSGALERT", kw}, {"MSGSTOP", kw}, {"CONOUT", kw}, {"RESTORE", kw}, {"SAVE", kw},
+    {"CHAR", TypeName}, {"DATE", TypeName}, {"JSON", TypeName}, {"VOID", TypeName},
+    {"ARRAY", TypeName}, {"BLOCK", TypeName}, {"OBJECT", TypeName},
+    {"STRING", TypeName}, {"DOUBLE", TypeName}, {"LOGICAL", TypeName},
+    {"NUMERIC", TypeName}, {"INTEGER", TypeName}, {"DECIMAL", TypeName},
+    {"VARIANT", TypeName}, {"BOOLEAN", TypeName}, {"VARIADIC", TypeName},
+    {"CODEBLOCK", TypeName}, {"CHARACTER", TypeName},
+    {"TRUE", TrueFalse}, {"FALSE", TrueFalse},
 };
 
-constexpr std::size_t kLongestWord = 12;  // ENDNAMESPACE, ENDINTERFACE
+constexpr std::size_t longest_word = 12;  // ENDNAMESPACE, ENDINTERFACE
 
 // A word of up to 12 bytes packed into two integers, so that a lookup compares integers.
 struct PackedWord {
@@ -116,38 +116,38 @@ constexpr PackedWord pack(std::string_view word) {
   return p;
 }
 
-constexpr std::size_t kSlots = 512;
+constexpr std::size_t slot_count = 512;
 
 constexpr std::size_t slot_of(const PackedWord& p) {
   std::uint64_t h = (p.lo ^ (p.hi * 0x9E3779B97F4A7C15ULL) ^ p.length) * 0xFF51AFD7ED558CCDULL;
-  return static_cast<std::size_t>(h >> 55) & (kSlots - 1);
+  return static_cast<std::size_t>(h >> 55) & (slot_count - 1);
 }
 
-// An open-addressing table of kWords keyed by the packed word; empty slots have length 0.
+// An open-addressing table of known_words keyed by the packed word; empty slots have length 0.
 struct WordTable {
-  std::array<PackedWord, kSlots> keys{};
-  std::array<std::uint8_t, kSlots> flags{};
+  std::array<PackedWord, slot_count> keys{};
+  std::array<std::uint8_t, slot_count> flags{};
 };
 
 constexpr WordTable make_word_table() {
   WordTable t{};
-  for (const WordEntry& e : kWords) {
+  for (const WordEntry& e : known_words) {
     PackedWord p = pack(e.word);
     std::size_t slot = slot_of(p);
-    while (t.keys[slot].length != 0) slot = (slot + 1) & (kSlots - 1);
+    while (t.keys[slot].length != 0) slot = (slot + 1) & (slot_count - 1);
     t.keys[slot] = p;
     t.flags[slot] = e.flags;
   }
   return t;
 }
-constexpr WordTable kWordTable = make_word_table();
+constexpr WordTable word_table = make_word_table();
 
 // Flags of a packed upper-cased word; 0 for a word the classifier does not know.
 std::uint8_t word_flags(const PackedWord& p) {
-  for (std::size_t slot = slot_of(p);; slot = (slot + 1) & (kSlots - 1)) {
-    const PackedWord& k = kWordTable.keys[slot];
+  for (std::size_t slot = slot_of(p);; slot = (slot + 1) & (slot_count - 1)) {
+    const PackedWord& k = word_table.keys[slot];
     if (k.length == 0) return 0;
-    if (k.lo == p.lo && k.hi == p.hi && k.length == p.length) return kWordTable.flags[slot];
+    if (k.lo == p.lo && k.hi == p.hi && k.length == p.length) return word_table.flags[slot];
   }
 }
 
@@ -225,8 +225,8 @@ class Lexer {
     auto b = static_cast<unsigned char>(src_[i]);
     if (b < 0x80) {
       length = 1;
-      std::uint8_t cls = kAsciiClass[b];
-      return cls == kLetter || cls == kDigit;
+      std::uint8_t cls = ascii_classes[b];
+      return cls == Letter || cls == Digit;
     }
     unicode::Decoded d = unicode::decode_utf8(src_, i);
     length = d.length;
@@ -240,7 +240,7 @@ class Lexer {
       std::size_t i = pos_;
       while (i < n) {
         auto b = static_cast<unsigned char>(src_[i]);
-        if (b >= 0x80 || (kAsciiClass[b] != kLetter && kAsciiClass[b] != kDigit)) break;
+        if (b >= 0x80 || (ascii_classes[b] != Letter && ascii_classes[b] != Digit)) break;
         ++i;
       }
       column_ += static_cast<std::uint32_t>(i - pos_);
@@ -268,8 +268,8 @@ class Lexer {
       if (unicode::is_alphabetic(d.value)) return word();
       return emit(TokenKind::Operator);
     }
-    switch (kAsciiClass[b]) {
-      case kBlank: {
+    switch (ascii_classes[b]) {
+      case Blank: {
         // Indentation comes in runs.
         std::size_t i = pos_ + 1;
         while (i < src_.size() && (src_[i] == ' ' || src_[i] == '\t' || src_[i] == '\r')) ++i;
@@ -277,26 +277,26 @@ class Lexer {
         pos_ = i;
         return;
       }
-      case kNewline:
+      case Newline:
         ++pos_;
         ++line_;
         column_ = 1;
         return;
-      case kQuote:
+      case Quote:
         begin_token();
         return string(b);
-      case kHash:
+      case Hash:
         begin_token();
         advance_char(1);
         skip_word_chars();
         return emit(TokenKind::Directive);
-      case kAmpersand:
+      case Ampersand:
         begin_token();
         if (byte_at(pos_ + 1) == '&') return line_comment();
         advance_char(1);
         skip_word_chars();
         return emit(TokenKind::Macro);
-      case kSlash:
+      case Slash:
         if (byte_at(pos_ + 1) == '/') {
           begin_token();
           return line_comment();
@@ -306,14 +306,14 @@ class Lexer {
           return block_comment();
         }
         break;
-      case kDigit:
+      case Digit:
         begin_token();
         return number();
-      case kLetter:
+      case Letter:
         begin_token();
         advance_char(1);
         return word();
-      case kDot:
+      case Dot:
         begin_token();
         return dot();
       default:
@@ -394,7 +394,7 @@ class Lexer {
     skip_word_chars();
     std::size_t length = pos_ - start_;
     std::uint8_t flags = 0;
-    if (length <= kLongestWord) {
+    if (length <= longest_word) {
       PackedWord p;
       p.length = length;
       for (std::size_t i = 0; i < length; ++i) {
@@ -409,17 +409,17 @@ class Lexer {
   }
 
   TokenKind classify(std::uint8_t flags) {
-    if ((flags & kTlppWord) && !tlpp_) return TokenKind::Identifier;
-    if (flags & kTrueFalse) return TokenKind::Logical;
-    if (expect_decl_name_ && (flags & kDeclSpecial)) {
+    if ((flags & TlppWord) && !tlpp_) return TokenKind::Identifier;
+    if (flags & TrueFalse) return TokenKind::Logical;
+    if (expect_decl_name_ && (flags & DeclSpecial)) {
       expect_decl_name_ = false;
       return TokenKind::Function;
     }
-    if (flags & kKeyword) {
-      expect_decl_name_ = (flags & kDeclOpener) != 0;
+    if (flags & Keyword) {
+      expect_decl_name_ = (flags & DeclOpener) != 0;
       return TokenKind::Keyword;
     }
-    if (flags & kTypeName) return TokenKind::Type;
+    if (flags & TypeName) return TokenKind::Type;
     if (expect_decl_name_) {
       expect_decl_name_ = false;
       return TokenKind::Function;
@@ -520,7 +520,7 @@ std::string_view token_kind_name(TokenKind kind) {
 std::vector<Token> tokenize(std::string_view src, bool tlpp) { return Lexer(src, tlpp).run(); }
 
 bool is_tlpp_type_name(std::string_view word) {
-  return word.size() <= kLongestWord && (word_flags(pack(word)) & kTypeName) != 0;
+  return word.size() <= longest_word && (word_flags(pack(word)) & TypeName) != 0;
 }
 
 }  // namespace advpl_syntax

@@ -76,7 +76,7 @@ base::Result<std::string> format_json(std::string_view text) {
   bool had_mark = has_byte_order_mark(text);
   // No blank-text shortcut: an empty document is refused like any other that is not JSON.
   auto out = json::reformat(strip_byte_order_mark(text), json::Indent::TwoSpaces);
-  if (!out) return base::fail("JSON inválido: " + out.error().text());
+  if (!out) return base::fail("JSON inválido: " + out.error().to_string());
   return detail::finish_with_mark(*out, ending, had_mark);
 }
 

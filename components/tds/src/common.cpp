@@ -12,10 +12,10 @@ namespace tds {
 
 std::string_view trim_text(std::string_view text) {
   if (unicode::is_well_formed_utf8(text)) return unicode::trim(text);
-  constexpr std::string_view BLANKS = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(BLANKS);
+  constexpr std::string_view blanks = " \t\n\v\f\r";
+  size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(BLANKS);
+  size_t last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
 }
 
@@ -76,7 +76,7 @@ base::Result<std::optional<json::Document>, TdsError> read_config_document(const
     return base::fail(TdsError::io("stream did not contain valid UTF-8"));
   }
   auto document = json::Document::parse(strip_jsonc(*bytes));
-  if (!document) return base::fail(TdsError::parse(path, document.error().text()));
+  if (!document) return base::fail(TdsError::parse(path, document.error().to_string()));
   return std::optional<json::Document>(std::move(*document));
 }
 

@@ -28,7 +28,7 @@ base::Result<T, TdsError> load_config_file(const std::string& path, T (*fallback
   if (!document) return base::fail(std::move(document).error());
   if (!*document) return fallback();
   auto record = read((*document)->root());
-  if (!record) return base::fail(TdsError::parse(path, record.error().text()));
+  if (!record) return base::fail(TdsError::parse(path, record.error().to_string()));
   return std::move(*record);
 }
 

@@ -8,9 +8,9 @@
 namespace tds {
 namespace {
 
-constexpr std::string_view DEBUG_TYPES[] = {"totvs_language_debug", "totvs_language_web_debug"};
+constexpr std::string_view debug_types[] = {"totvs_language_debug", "totvs_language_web_debug"};
 
-bool is_tds_debug_type(std::string_view type) { return type == DEBUG_TYPES[0] || type == DEBUG_TYPES[1]; }
+bool is_tds_debug_type(std::string_view type) { return type == debug_types[0] || type == debug_types[1]; }
 
 }  // namespace
 
@@ -27,8 +27,8 @@ base::Result<void, TdsError> validate_debug_config(const DebugConfig& config) {
   }
   if (!is_tds_debug_type(config.type)) {
     return base::fail(TdsError::invalid("tipo de debug \"" + config.type + "\" não é " +
-                                        std::string(DEBUG_TYPES[0]) + " nem " +
-                                        std::string(DEBUG_TYPES[1])));
+                                        std::string(debug_types[0]) + " nem " +
+                                        std::string(debug_types[1])));
   }
   return {};
 }
@@ -41,7 +41,7 @@ base::Result<std::vector<DebugConfig>, TdsError> list_debug_configs(const Launch
     const json::Value* type = object->find("type");
     if (!type || !type->is_string() || !is_tds_debug_type(type->as_string())) continue;
     auto config = debug_config_from_json(element);
-    if (!config) return base::fail(TdsError::json(config.error().text()));
+    if (!config) return base::fail(TdsError::json(config.error().to_string()));
     configs.push_back(std::move(*config));
   }
   return configs;

@@ -13,7 +13,7 @@ TdsError TdsError::parse(std::string path, std::string error_text) {
 TdsError TdsError::invalid(std::string reason) { return TdsError(Kind::Invalid, std::move(reason)); }
 TdsError TdsError::message(std::string text) { return TdsError(Kind::Message, std::move(text)); }
 
-std::string TdsError::fmt() const {
+std::string TdsError::to_string() const {
   switch (kind_) {
     case Kind::Io: return "io: " + text_;
     case Kind::Json: return "json: " + text_;

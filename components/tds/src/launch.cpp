@@ -13,7 +13,7 @@
 namespace tds {
 namespace {
 
-constexpr std::array<std::string_view, DEBUG_CONFIG_FIELD_COUNT> FIELD_KEYS = {
+constexpr std::array<std::string_view, debug_config_field_count> field_keys = {
     "type",           "request",         "name",          "program",
     "trace",          "smartclientBin",  "cwb",           "enableMultiThread",
     "waitForAttach",  "enableProfile",   "isMultiSession", "isAccessibilityMode",
@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, DEBUG_CONFIG_FIELD_COUNT> FIELD_KEYS = {
     "webNavigator",   "web.arguments",   "webAgent",      "web-agent.arguments",
 };
 
-constexpr std::string_view REQUEST_EXPECTED = "`launch` or `attach`";
+constexpr std::string_view request_expected = "`launch` or `attach`";
 
 std::optional<DebugRequest> debug_request_from_str(std::string_view text) {
   if (text == "launch") return DebugRequest::Launch;
@@ -35,7 +35,7 @@ base::Result<DebugRequest, json::Error> read_debug_request(const json::Node& nod
   if (node.kind() == json::Kind::String) {
     const std::string& text = node.value().as_string();
     if (auto request = debug_request_from_str(text)) return *request;
-    return base::fail(node.error(json::unknown_variant_message(text, REQUEST_EXPECTED)));
+    return base::fail(node.error(json::unknown_variant_message(text, request_expected)));
   }
   if (node.kind() == json::Kind::Object) {
     auto members = node.members();
@@ -43,7 +43,7 @@ base::Result<DebugRequest, json::Error> read_debug_request(const json::Node& nod
     auto request = debug_request_from_str(members[0].key);
     if (!request) {
       return base::fail(
-          members[0].error_at_key(json::unknown_variant_message(members[0].key, REQUEST_EXPECTED)));
+          members[0].error_at_key(json::unknown_variant_message(members[0].key, request_expected)));
     }
     json::Node value = members[0].value();
     if (value.kind() != json::Kind::Null) return base::fail(value.invalid_type("unit"));
@@ -55,40 +55,40 @@ base::Result<DebugRequest, json::Error> read_debug_request(const json::Node& nod
 base::Result<DebugConfig, json::Error> read_debug_config(const json::Node& node) {
   DebugConfig c = missing_debug_config();
   const json::Field fields[] = {
-      json::bind(FIELD_KEYS[0], c.type),
-      {FIELD_KEYS[1],
+      json::bind(field_keys[0], c.type),
+      {field_keys[1],
        [&](const json::Node& n) -> base::Result<void, json::Error> {
          auto request = read_debug_request(n);
          if (!request) return base::fail(std::move(request).error());
          c.request = *request;
          return {};
        }},
-      json::bind(FIELD_KEYS[2], c.name),
-      json::bind(FIELD_KEYS[3], c.program),
-      json::bind(FIELD_KEYS[4], c.trace),
-      json::bind(FIELD_KEYS[5], c.smartclient_bin),
-      json::bind(FIELD_KEYS[6], c.cwb),
-      json::bind(FIELD_KEYS[7], c.enable_multi_thread),
-      json::bind(FIELD_KEYS[8], c.wait_for_attach),
-      json::bind(FIELD_KEYS[9], c.enable_profile),
-      json::bind(FIELD_KEYS[10], c.is_multi_session),
-      json::bind(FIELD_KEYS[11], c.is_accessibility_mode),
-      json::bind(FIELD_KEYS[12], c.do_not_show_splash),
-      json::bind(FIELD_KEYS[13], c.opengl_mode),
-      json::bind(FIELD_KEYS[14], c.dpi_mode),
-      {FIELD_KEYS[15], json::bind(FIELD_KEYS[15], c.olddpi_mode).read, false, "oldDpiMode"},
-      json::bind(FIELD_KEYS[16], c.language),
-      json::bind(FIELD_KEYS[17], c.log_file),
-      json::bind(FIELD_KEYS[18], c.ignore_files),
-      json::bind(FIELD_KEYS[19], c.enable_table_sync),
-      json::bind(FIELD_KEYS[20], c.program_arguments),
-      json::bind(FIELD_KEYS[21], c.extra_parameters),
-      json::bind(FIELD_KEYS[22], c.extend_features),
-      json::bind(FIELD_KEYS[23], c.smartclient_url),
-      json::bind(FIELD_KEYS[24], c.web_navigator),
-      json::bind(FIELD_KEYS[25], c.web_arguments),
-      json::bind(FIELD_KEYS[26], c.web_agent),
-      json::bind(FIELD_KEYS[27], c.web_agent_arguments),
+      json::bind(field_keys[2], c.name),
+      json::bind(field_keys[3], c.program),
+      json::bind(field_keys[4], c.trace),
+      json::bind(field_keys[5], c.smartclient_bin),
+      json::bind(field_keys[6], c.cwb),
+      json::bind(field_keys[7], c.enable_multi_thread),
+      json::bind(field_keys[8], c.wait_for_attach),
+      json::bind(field_keys[9], c.enable_profile),
+      json::bind(field_keys[10], c.is_multi_session),
+      json::bind(field_keys[11], c.is_accessibility_mode),
+      json::bind(field_keys[12], c.do_not_show_splash),
+      json::bind(field_keys[13], c.opengl_mode),
+      json::bind(field_keys[14], c.dpi_mode),
+      {field_keys[15], json::bind(field_keys[15], c.olddpi_mode).read, false, "oldDpiMode"},
+      json::bind(field_keys[16], c.language),
+      json::bind(field_keys[17], c.log_file),
+      json::bind(field_keys[18], c.ignore_files),
+      json::bind(field_keys[19], c.enable_table_sync),
+      json::bind(field_keys[20], c.program_arguments),
+      json::bind(field_keys[21], c.extra_parameters),
+      json::bind(field_keys[22], c.extend_features),
+      json::bind(field_keys[23], c.smartclient_url),
+      json::bind(field_keys[24], c.web_navigator),
+      json::bind(field_keys[25], c.web_arguments),
+      json::bind(field_keys[26], c.web_agent),
+      json::bind(field_keys[27], c.web_agent_arguments),
   };
   auto read = json::read_record(node, "struct DebugConfig", fields, nullptr);
   if (!read) return base::fail(std::move(read).error());
@@ -129,14 +129,14 @@ base::Result<LaunchFile, json::Error> read_launch_file(const json::Node& node) {
 }  // namespace
 
 std::size_t debug_config_field_index(std::string_view key) {
-  for (std::size_t i = 0; i < FIELD_KEYS.size(); ++i) {
-    if (key == FIELD_KEYS[i]) return i;
+  for (std::size_t i = 0; i < field_keys.size(); ++i) {
+    if (key == field_keys[i]) return i;
   }
   if (key == "oldDpiMode") return 15;
-  return DEBUG_CONFIG_FIELD_COUNT;
+  return debug_config_field_count;
 }
 
-std::string_view debug_config_field_key(std::size_t index) { return FIELD_KEYS.at(index); }
+std::string_view debug_config_field_key(std::size_t index) { return field_keys.at(index); }
 
 std::string_view default_launch_version() { return "0.2.0"; }
 std::string_view default_debug_type() { return "totvs_language_debug"; }
@@ -207,7 +207,7 @@ base::Result<DebugConfig, json::Error> debug_config_from_json(const json::Value&
 json::Value debug_config_to_json(const DebugConfig& c) {
   json::Object o;
   auto put = [](json::Object& object, std::size_t field, json::Value value) {
-    object.append(std::string(FIELD_KEYS[field]), std::move(value));
+    object.append(std::string(field_keys[field]), std::move(value));
   };
   put(o, 0, c.type);
   put(o, 1, debug_request_to_json(c.request));

@@ -13,14 +13,14 @@
 namespace tds {
 namespace {
 
-constexpr std::string_view SERVER_TYPE_NAMES[] = {
+constexpr std::string_view server_type_names[] = {
     "totvs_server_protheus", "totvs_server_logix", "totvs_server_totvstec"};
-constexpr std::string_view SERVER_TYPE_EXPECTED =
+constexpr std::string_view server_type_expected =
     "one of `totvs_server_protheus`, `totvs_server_logix`, `totvs_server_totvstec`";
 
 std::optional<ServerType> server_type_from_name(std::string_view text) {
-  for (size_t i = 0; i < std::size(SERVER_TYPE_NAMES); ++i) {
-    if (text == SERVER_TYPE_NAMES[i]) return static_cast<ServerType>(i);
+  for (size_t i = 0; i < std::size(server_type_names); ++i) {
+    if (text == server_type_names[i]) return static_cast<ServerType>(i);
   }
   return std::nullopt;
 }
@@ -30,7 +30,7 @@ base::Result<ServerType, json::Error> read_server_type(const json::Node& node) {
   if (node.kind() == json::Kind::String) {
     const std::string& text = node.value().as_string();
     if (auto type = server_type_from_name(text)) return *type;
-    return base::fail(node.error(json::unknown_variant_message(text, SERVER_TYPE_EXPECTED)));
+    return base::fail(node.error(json::unknown_variant_message(text, server_type_expected)));
   }
   if (node.kind() != json::Kind::Object) return base::fail(node.error_at_start("expected value"));
   auto members = node.members();
@@ -39,7 +39,7 @@ base::Result<ServerType, json::Error> read_server_type(const json::Node& node) {
   auto type = server_type_from_name(members[0].key);
   if (!type) {
     return base::fail(
-        members[0].error_at_key(json::unknown_variant_message(members[0].key, SERVER_TYPE_EXPECTED)));
+        members[0].error_at_key(json::unknown_variant_message(members[0].key, server_type_expected)));
   }
   json::Node value = members[0].value();
   if (value.kind() != json::Kind::Null) return base::fail(value.invalid_type("unit"));
@@ -145,7 +145,7 @@ json::Value string_list(const std::vector<std::string>& texts) {
 }  // namespace
 
 std::string_view server_type_name(ServerType type) {
-  return SERVER_TYPE_NAMES[static_cast<size_t>(type)];
+  return server_type_names[static_cast<size_t>(type)];
 }
 
 std::string_view default_servers_version() { return "0.2.2"; }

@@ -57,14 +57,14 @@ std::uint64_t server_id_seed() {
 }
 
 std::string server_id_from_seed(std::uint64_t seed) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
+  static constexpr char digits[] = "0123456789abcdef";
   std::uint64_t state = seed | 1;  // xorshift never leaves zero
   std::string id;
   id.reserve(32);
   for (int i = 0; i < 32; ++i) {
     state ^= state << 13;
     state ^= state >> 7;
-    id += DIGITS[state & 0xF];
+    id += digits[state & 0xF];
     state ^= state << 17;
   }
   return id;

@@ -46,15 +46,15 @@ TEST(StripJsonc, Table) {
 }
 
 TEST(TdsError, DisplayTexts) {
-  EXPECT_EQ(tds::TdsError::io("No such file or directory").fmt(), "io: No such file or directory");
-  EXPECT_EQ(tds::TdsError::io(std::make_error_code(std::errc::permission_denied)).fmt(),
+  EXPECT_EQ(tds::TdsError::io("No such file or directory").to_string(), "io: No such file or directory");
+  EXPECT_EQ(tds::TdsError::io(std::make_error_code(std::errc::permission_denied)).to_string(),
             "io: Permission denied");
-  EXPECT_EQ(tds::TdsError::json("invalid type: null, expected a string").fmt(),
+  EXPECT_EQ(tds::TdsError::json("invalid type: null, expected a string").to_string(),
             "json: invalid type: null, expected a string");
-  EXPECT_EQ(tds::TdsError::parse("/h/servers.json", "expected value at line 1 column 1").fmt(),
+  EXPECT_EQ(tds::TdsError::parse("/h/servers.json", "expected value at line 1 column 1").to_string(),
             "/h/servers.json: expected value at line 1 column 1");
-  EXPECT_EQ(tds::TdsError::invalid("porta inválida").fmt(), "dados inválidos: porta inválida");
-  EXPECT_EQ(tds::TdsError::message("texto {} livre").fmt(), "texto {} livre");
+  EXPECT_EQ(tds::TdsError::invalid("porta inválida").to_string(), "dados inválidos: porta inválida");
+  EXPECT_EQ(tds::TdsError::message("texto {} livre").to_string(), "texto {} livre");
 }
 
 }  // namespace

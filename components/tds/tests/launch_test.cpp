@@ -20,7 +20,7 @@ json::Value parse(std::string_view text) {
 // The reading error of a configuration given as JSON text, or "<read>".
 std::string config_error(std::string_view text) {
   auto config = tds::debug_config_from_json(parse(text));
-  return config ? "<read>" : config.error().text();
+  return config ? "<read>" : config.error().to_string();
 }
 
 std::string keys(const json::Value& value) {
@@ -33,7 +33,7 @@ std::string keys(const json::Value& value) {
 std::string round_trip(const std::string& text) {
   TempDir folder;
   auto file = tds::load_launch_file(folder.write("launch.json", text));
-  EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().fmt());
+  EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().to_string());
   if (!file) return "";
   EXPECT_TRUE(tds::save_launch_file(*file, folder.at("out.json")).has_value());
   return folder.read("out.json");
@@ -94,12 +94,12 @@ TEST(LaunchFile, FilesThatDoNotLoad) {
     auto file = tds::load_launch_file(path);
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error().kind(), tds::TdsError::Kind::Parse);
-    EXPECT_EQ(file.error().fmt(), path + ": " + c.want);
+    EXPECT_EQ(file.error().to_string(), path + ": " + c.want);
   }
   TempDir folder;
   auto bad = tds::load_launch_file(folder.write("launch.json", "{\"version\": \"\xFF\"}"));
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().fmt(), "io: stream did not contain valid UTF-8");
+  EXPECT_EQ(bad.error().to_string(), "io: stream did not contain valid UTF-8");
 }
 
 TEST(DebugConfig, FieldIndex) {
@@ -107,8 +107,8 @@ TEST(DebugConfig, FieldIndex) {
   EXPECT_EQ(tds::debug_config_field_index("olddpiMode"), 15u);
   EXPECT_EQ(tds::debug_config_field_index("oldDpiMode"), 15u);
   EXPECT_EQ(tds::debug_config_field_index("web-agent.arguments"), 27u);
-  EXPECT_EQ(tds::debug_config_field_index("Name"), tds::DEBUG_CONFIG_FIELD_COUNT);
-  EXPECT_EQ(tds::debug_config_field_index(""), tds::DEBUG_CONFIG_FIELD_COUNT);
+  EXPECT_EQ(tds::debug_config_field_index("Name"), tds::debug_config_field_count);
+  EXPECT_EQ(tds::debug_config_field_index(""), tds::debug_config_field_count);
 }
 
 TEST(DebugConfig, MissingKeysAndWrittenKeys) {
@@ -207,7 +207,7 @@ TEST(DebugConfig, TemplateAndValidation) {
     probe.cwb = c.cwb;
     probe.type = c.type;
     auto valid = tds::validate_debug_config(probe);
-    EXPECT_EQ(valid ? "" : valid.error().fmt(), c.want);
+    EXPECT_EQ(valid ? "" : valid.error().to_string(), c.want);
   }
 }
 
@@ -228,7 +228,7 @@ TEST(DebugConfigs, ListingTakesOnlyTdsConfigurations) {
   file.configurations.push_back(parse(R"({"type": "totvs_language_debug", "trace": "yes"})"));
   auto failed = tds::list_debug_configs(file);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().fmt(), "json: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(failed.error().to_string(), "json: invalid type: string \"yes\", expected a boolean");
 }
 
 TEST(DebugConfigs, StoringReplacesTheFirstOfTheSameName) {

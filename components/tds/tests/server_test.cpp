@@ -23,7 +23,7 @@ std::string load_error(const std::string& text) {
   std::string path = folder.write("servers.json", text);
   auto file = tds::load_servers_file(path);
   if (file) return "<loaded>";
-  std::string message = file.error().fmt();
+  std::string message = file.error().to_string();
   return message.rfind(path + ": ", 0) == 0 ? message.substr(path.size() + 2) : message;
 }
 
@@ -93,7 +93,7 @@ TEST(ServersFile, ValueForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = load_text(entry_json(c.members));
-    ASSERT_TRUE(file.has_value()) << file.error().fmt();
+    ASSERT_TRUE(file.has_value()) << file.error().to_string();
     EXPECT_EQ(file->configurations.at(0).port, c.port);
     EXPECT_EQ(file->configurations.at(0).secure, c.secure);
     EXPECT_NE(saved_text(*file).find(c.secure ? "\"secure\": 1," : "\"secure\": 0,"), std::string::npos);
@@ -146,7 +146,7 @@ TEST(ServersFile, TypedReadingFaults) {
 TEST(ServersFile, TypeFormsAndLastConnectedServerForms) {
   auto file = load_text(R"({"configurations": [{"type": {"totvs_server_totvstec": null}, "name": "a"}],
     "lastConnectedServer": {"id": "abc", "other": 1}})");
-  ASSERT_TRUE(file.has_value()) << file.error().fmt();
+  ASSERT_TRUE(file.has_value()) << file.error().to_string();
   EXPECT_EQ(file->configurations.at(0).type, tds::ServerType::Totvstec);
   EXPECT_EQ(file->last_connected_server, "abc");
   std::string text = saved_text(*file);
@@ -167,7 +167,7 @@ TEST(ServersFile, ForeignKeysAndTextsSurviveInOrder) {
                         "name": "two  blanks\tand tab", "Name": "other", "x2": null}],
     "alpha": {"k": "v"}, "zeta": 2})";
   auto file = load_text(text);
-  ASSERT_TRUE(file.has_value()) << file.error().fmt();
+  ASSERT_TRUE(file.has_value()) << file.error().to_string();
   const tds::ServerEntry& entry = file->configurations.at(0);
   EXPECT_EQ(entry.name, "two  blanks\tand tab");
   std::string saved = saved_text(*file);
@@ -212,7 +212,7 @@ TEST(ServersFile, FilesThatDoNotLoad) {
   auto dir = tds::load_servers_file(folder.at("dir"));
   ASSERT_FALSE(dir.has_value());
   EXPECT_EQ(dir.error().kind(), tds::TdsError::Kind::Io);
-  EXPECT_EQ(dir.error().fmt(), "io: Is a directory");
+  EXPECT_EQ(dir.error().to_string(), "io: Is a directory");
   EXPECT_EQ(load_error("{\"version\": \"\xC3\"}"), "io: stream did not contain valid UTF-8");
   EXPECT_EQ(load_error("\xEF\xBB\xBF{}"), "expected value at line 1 column 1");
   EXPECT_EQ(load_error(""), "EOF while parsing a value at line 1 column 0");
@@ -254,7 +254,7 @@ TEST(UpsertServer, Validation) {
     tds::ServersFile file;
     auto stored = tds::upsert_server(file, tds::ServerEntry::create(c.name, tds::ServerType::Logix, c.address, c.port));
     ASSERT_FALSE(stored.has_value());
-    EXPECT_EQ(stored.error().fmt(), c.want);
+    EXPECT_EQ(stored.error().to_string(), c.want);
     EXPECT_TRUE(file.configurations.empty());
   }
   tds::ServersFile file;
@@ -271,7 +271,7 @@ TEST(UpsertServer, NamePass) {
   file.configurations[1].port = 77;
   auto dup = tds::upsert_server(file, entry("fresh", "A"));
   ASSERT_FALSE(dup.has_value());
-  EXPECT_EQ(dup.error().fmt(), "dados inválidos: já existe um servidor chamado \"A\"");
+  EXPECT_EQ(dup.error().to_string(), "dados inválidos: já existe um servidor chamado \"A\"");
   EXPECT_EQ(names(file), "A=id1;B=;");
   // The id-less "B" is replaced whole by the new entry, in its place.
   auto replaced = tds::upsert_server(file, entry("new", "B"));
@@ -327,7 +327,7 @@ TEST(UpsertServer, IdPassMerges) {
     SCOPED_TRACE(taken);
     auto dup = tds::upsert_server(file, entry("id1", taken));
     ASSERT_FALSE(dup.has_value());
-    EXPECT_EQ(dup.error().fmt(), std::string("dados inválidos: já existe um servidor chamado \"") + taken + "\"");
+    EXPECT_EQ(dup.error().to_string(), std::string("dados inválidos: já existe um servidor chamado \"") + taken + "\"");
   }
   EXPECT_TRUE(tds::upsert_server(file, entry("id1", "A2")).has_value());
   EXPECT_EQ(names(file), "A2=id1;B=id2;C=;");
@@ -362,7 +362,7 @@ TEST(SelectServer, RecordsTheEntry) {
             "  \"environment\": \"\",\n  \"compileToken\": \"CT\",\n  \"foreign\": true\n}");
   auto missing = tds::select_server(file, "z");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().fmt(), "dados inválidos: servidor z não está cadastrado");
+  EXPECT_EQ(missing.error().to_string(), "dados inválidos: servidor z não está cadastrado");
   EXPECT_EQ(file.last_connected_server, "y");
 }
 
@@ -380,7 +380,7 @@ TEST(Servers, FindEndpointAndConnect) {
   auto connected = tds::connect_server(e);
   ASSERT_FALSE(connected.has_value());
   EXPECT_EQ(connected.error().kind(), tds::TdsError::Kind::Message);
-  EXPECT_EQ(connected.error().fmt(),
+  EXPECT_EQ(connected.error().to_string(),
             "conexão com o servidor \"dev\" (localhost:1234) — o protocolo TDS entra na Fase 2");
 }
 

@@ -9,7 +9,7 @@
 namespace zentrio_cli {
 namespace {
 
-constexpr std::string_view USAGE =
+constexpr std::string_view usage =
     "zentrio <comando>\n"
     "\n"
     "tokens <arquivo>        tokens com classe, linha e coluna (JSON)\n"
@@ -34,7 +34,7 @@ struct Command {
   Handler handler;
 };
 
-constexpr Command COMMANDS[] = {
+constexpr Command commands[] = {
     {"tokens", run_tokens},   {"outline", run_outline},
     {"format", run_format},   {"lint", run_lint},
     {"search", run_search},   {"symbols", run_symbols},
@@ -45,15 +45,15 @@ constexpr Command COMMANDS[] = {
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) {
-    console::out(USAGE);
+    console::out(usage);
     return 1;
   }
   const std::string& word = args.front();
   if (word == "-h" || word == "help" || word == "--help") {
-    console::out(USAGE);
+    console::out(usage);
     return 0;
   }
-  for (const Command& command : COMMANDS) {
+  for (const Command& command : commands) {
     if (word != command.word) continue;
     Args rest(args.begin() + 1, args.end());
     base::Status status = command.handler(rest);
@@ -62,7 +62,7 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   console::err("comando desconhecido: " + word + "\n");
-  console::out(USAGE);
+  console::out(usage);
   return 1;
 }
 

@@ -22,16 +22,16 @@ namespace zentrio_cli {
 namespace {
 
 // The system's text for a file whose bytes are not UTF-8.
-constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr std::string_view not_utf8 = "stream did not contain valid UTF-8";
 
-constexpr std::string_view kNoPackages =
+constexpr std::string_view no_packages =
     "nenhum pacote assinado (.app.tar.gz, -setup.exe, .AppImage com .sig ao lado)";
 
 // Reads a file whole as UTF-8 text; failures read "{shown}: {message}".
 base::Result<std::string> read_utf8_file(const std::string& path, std::string_view shown) {
   auto bytes = files::read_file(path);
-  if (!bytes) return base::fail(path_error_text(shown, bytes.error().message()));
-  if (!unicode::is_well_formed_utf8(*bytes)) return base::fail(path_error_text(shown, kNotUtf8));
+  if (!bytes) return base::fail(path_error_text(shown, bytes.error().to_string()));
+  if (!unicode::is_well_formed_utf8(*bytes)) return base::fail(path_error_text(shown, not_utf8));
   return std::move(*bytes);
 }
 
@@ -185,7 +185,7 @@ std::string utc_timestamp() {
 }
 
 void percent_encode_into(std::string_view name, std::string& out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char hex_digits[] = "0123456789ABCDEF";
   for (char c : name) {
     auto byte = static_cast<unsigned char>(c);
     bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
@@ -195,8 +195,8 @@ void percent_encode_into(std::string_view name, std::string& out) {
       out += c;
     } else {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+      out += hex_digits[byte >> 4];
+      out += hex_digits[byte & 0x0F];
     }
   }
 }
@@ -232,7 +232,7 @@ base::Result<json::Value> build_manifest(std::string_view version, std::string_v
       platforms.set(key, json::Value(std::move(entry)));
     }
   }
-  if (platforms.empty()) return base::fail(std::string(kNoPackages));
+  if (platforms.empty()) return base::fail(std::string(no_packages));
 
   json::Object manifest;
   manifest.set("version", json::Value(std::string(version)));
@@ -279,7 +279,7 @@ base::Status run_update_manifest(const Args& args) {
     auto text = read_utf8_file(*merge_path, *merge_path);
     if (!text) return base::fail(std::move(text).error());
     auto document = json::parse(*text);
-    if (!document) return base::fail(path_error_text(*merge_path, document.error().text()));
+    if (!document) return base::fail(path_error_text(*merge_path, document.error().to_string()));
     merge = std::move(*document);
   }
   auto packages = scan_release_folder(*folder);
@@ -295,7 +295,7 @@ base::Status run_update_manifest(const Args& args) {
   if (!is_prerelease(version)) targets.push_back("latest.json");
   for (std::string_view target : targets) {
     auto written = files::write_file_atomic(joined(*folder, target), text);
-    if (!written) return base::fail(path_error_text(target, written.error().message()));
+    if (!written) return base::fail(path_error_text(target, written.error().to_string()));
   }
 
   std::string summary = version + " \u2192 ";

@@ -19,14 +19,14 @@
 namespace zentrio_cli {
 namespace {
 
-constexpr std::string_view TDS_USAGE =
+constexpr std::string_view tds_usage =
     "uso: zentrio tds <list|add|remove|select|connect|debug> (recebeu {})";
-constexpr std::string_view ADD_USAGE =
+constexpr std::string_view add_usage =
     "uso: tds add <nome> <endereco> <porta> [--type protheus|logix|totvstec] [--env P11,P12] "
     "[--file arq]";
-constexpr std::string_view DEBUG_USAGE = "uso: zentrio tds debug <list|add> ...";
-constexpr std::string_view DEBUG_LIST_USAGE = "uso: tds debug list <workspace>";
-constexpr std::string_view DEBUG_ADD_USAGE =
+constexpr std::string_view debug_usage = "uso: zentrio tds debug <list|add> ...";
+constexpr std::string_view debug_list_usage = "uso: tds debug list <workspace>";
+constexpr std::string_view debug_add_usage =
     "uso: tds debug add <workspace> <nome> <programa> [--cwb dir]";
 
 std::string replace_braces(std::string_view templ, std::string_view value) {
@@ -59,7 +59,7 @@ std::string display_path(const std::string& path) { return std::filesystem::path
 
 }  // namespace
 
-std::string tds_error_text(const tds::TdsError& error) { return error.fmt(); }
+std::string tds_error_text(const tds::TdsError& error) { return error.to_string(); }
 
 bool has_table_sync_flag(const Args& args) {
   for (size_t i = 1; i < args.size(); ++i) {
@@ -142,7 +142,7 @@ base::Status run_add(const Args& args) {
   const std::string* name = positional(args, 1);
   const std::string* address = positional(args, 2);
   const std::string* port_text = positional(args, 3);
-  if (!name) return base::fail(std::string(ADD_USAGE));
+  if (!name) return base::fail(std::string(add_usage));
   if (!address) return base::fail(std::string("falta o endereço"));
   if (!port_text) return base::fail(std::string("falta a porta"));
   auto port = parse_port(*port_text);
@@ -204,11 +204,11 @@ base::Status run_by_name(const Args& args, std::string_view usage) {
 base::Status run_debug(const Args& args) {
   const std::string* word = positional(args, 1);
   if (!word || (*word != "list" && *word != "ls" && *word != "add")) {
-    return base::fail(std::string(DEBUG_USAGE));
+    return base::fail(std::string(debug_usage));
   }
   const std::string* workspace = positional(args, 2);
   if (*word != "add") {
-    if (!workspace) return base::fail(std::string(DEBUG_LIST_USAGE));
+    if (!workspace) return base::fail(std::string(debug_list_usage));
     std::string path = tds::launch_json_path(*workspace);
     auto file = tds::load_launch_file(path);
     if (!file) return fail_with(file.error());
@@ -224,7 +224,7 @@ base::Status run_debug(const Args& args) {
   }
   const std::string* name = positional(args, 3);
   const std::string* program = positional(args, 4);
-  if (!workspace) return base::fail(std::string(DEBUG_ADD_USAGE));
+  if (!workspace) return base::fail(std::string(debug_add_usage));
   if (!name) return base::fail(std::string("falta o nome da configuração"));
   if (!program) return base::fail(std::string("falta o programa (ex.: U_ZZTESTE)"));
   std::string path = tds::launch_json_path(*workspace);
@@ -242,7 +242,7 @@ base::Status run_debug(const Args& args) {
 }  // namespace
 
 base::Status run_tds_command(const Args& args) {
-  if (args.empty()) return base::fail(replace_braces(TDS_USAGE, "None"));
+  if (args.empty()) return base::fail(replace_braces(tds_usage, "None"));
   const std::string& word = args[0];
   if (word == "list" || word == "ls") return run_list(args);
   if (word == "add") return run_add(args);
@@ -250,7 +250,7 @@ base::Status run_tds_command(const Args& args) {
   if (word == "select") return run_by_name(args, "uso: tds select <nome> [--file arq]");
   if (word == "connect") return run_by_name(args, "uso: tds connect <nome> [--file arq]");
   if (word == "debug") return run_debug(args);
-  return base::fail(replace_braces(TDS_USAGE, "Some(" + tds::debug_quoted(word) + ")"));
+  return base::fail(replace_braces(tds_usage, "Some(" + tds::debug_quoted(word) + ")"));
 }
 
 }  // namespace zentrio_cli

@@ -15,9 +15,9 @@
 namespace zentrio_cli {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t chunk_size = 1 << 16;
 // A token text longer than this (a long comment) does not keep its escape buffer.
-constexpr std::size_t kLongText = 1 << 10;
+constexpr std::size_t long_text = 1 << 10;
 
 void append_number(std::string& out, std::uint32_t n) {
   char digits[16];
@@ -40,7 +40,7 @@ base::Status run_tokens(const Args& args) {
     return {};
   }
   std::string out;
-  out.reserve(kChunk + 256);
+  out.reserve(chunk_size + 256);
   std::string escaped;
   out += '[';
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -54,13 +54,13 @@ base::Status run_tokens(const Args& args) {
     escaped.clear();
     json::write_string(escaped, advpl_syntax::token_text(token, text));
     out += escaped;
-    if (escaped.capacity() > kLongText) std::string().swap(escaped);
+    if (escaped.capacity() > long_text) std::string().swap(escaped);
     out += ",\n    \"line\": ";
     append_number(out, token.line);
     out += ",\n    \"column\": ";
     append_number(out, token.column);
     out += "\n  }";
-    if (out.size() >= kChunk) {
+    if (out.size() >= chunk_size) {
       console::out(out);
       out.clear();
     }

@@ -78,7 +78,7 @@ class Tds : public ::testing::Test {
 
 // A server list as the editor extension writes it: comments, trailing commas, all three types,
 // saved tokens, a connected server and foreign keys at both levels.
-constexpr const char* EXTENSION_SERVERS = R"({
+constexpr const char* extension_servers = R"({
 	// Servidores do TDS
 	"version": "0.2.2",
 	"includes": [
@@ -158,13 +158,13 @@ std::string zentrio_binary() {
 }
 
 TEST_F(Tds, ServerListFallsBackToUserProfileThenToTheWorkingFolder) {
-  const std::string ZENTRIO_TEST_BIN = zentrio_binary();
+  const std::string zentrio_test_bin = zentrio_binary();
   TempDir profile;
   Result run = cli_test::run_program("/usr/bin/env", {"-u", "HOME", "USERPROFILE=" + profile.str(),
-                                                   ZENTRIO_TEST_BIN, "tds", "list"});
+                                                   zentrio_test_bin, "tds", "list"});
   EXPECT_EQ(run.out, "arquivo: " + profile.at(".totvsls/servers.json") +
                          "\n(nenhum servidor cadastrado)\n");
-  run = cli_test::run_program("/usr/bin/env", {"-u", "HOME", "-u", "USERPROFILE", ZENTRIO_TEST_BIN,
+  run = cli_test::run_program("/usr/bin/env", {"-u", "HOME", "-u", "USERPROFILE", zentrio_test_bin,
                                                "tds", "add", "s", "h", "1"},
                               {{}, home.str()});
   EXPECT_EQ(run.out, "s salvo em servers.json\n");
@@ -311,10 +311,10 @@ TEST_F(Tds, NamedSubcommandsNeedAKnownName) {
 }
 
 TEST_F(Tds, ConnectAlwaysFailsAndWritesNothing) {
-  write_servers(EXTENSION_SERVERS);
+  write_servers(extension_servers);
   expect_error(tds({"connect", "dev"}),
                "conexão com o servidor \"dev\" (localhost:1234) — o protocolo TDS entra na Fase 2");
-  EXPECT_EQ(servers_text(), EXTENSION_SERVERS);
+  EXPECT_EQ(servers_text(), extension_servers);
 }
 
 TEST_F(Tds, EntriesWithoutIdAreNeverMarkedAndAreSingledOutByName) {
@@ -343,7 +343,7 @@ TEST_F(Tds, EntriesWithoutIdAreNeverMarkedAndAreSingledOutByName) {
 }
 
 TEST_F(Tds, ExtensionFileKeepsEveryKeyAndNeverShowsTokens) {
-  write_servers(EXTENSION_SERVERS);
+  write_servers(extension_servers);
   Result list = tds({"list"});
   EXPECT_EQ(list.out, "arquivo: " + servers() +
                           "\n- dev  localhost:1234  [totvs_server_protheus]  ambiente P12"
@@ -507,7 +507,7 @@ TEST_F(Tds, FileOptionChoosesTheServerList) {
 
 // --- debug ---------------------------------------------------------------------------------
 
-constexpr const char* MIXED_LAUNCH = R"({
+constexpr const char* mixed_launch = R"({
 	// Use IntelliSense to learn about possible attributes.
 	"version": "0.2.0",
 	"configurations": [
@@ -595,7 +595,7 @@ TEST_F(Tds, DebugAddStoresAndReplacesByName) {
 }
 
 TEST_F(Tds, DebugAddKeepsOtherDebuggers) {
-  home.write(".vscode/launch.json", MIXED_LAUNCH);
+  home.write(".vscode/launch.json", mixed_launch);
   EXPECT_EQ(tds({"debug", "list", home.str()}).out,
             "arquivo: " + home.at(".vscode/launch.json") +
                 "\n- Protheus  programa U_ABC  cwb C:/cwb\n- Web  programa U_WEB  cwb /w\n");

@@ -37,11 +37,11 @@ TEST_F(FilesTest, ReadsBytesAndReportsSystemMessages) {
 
   auto missing = files::read_file(path("nada.prw"));
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().message(), "No such file or directory");
+  EXPECT_EQ(missing.error().to_string(), "No such file or directory");
 
   auto folder = files::read_file(dir_.string());
   ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error().message(), "Is a directory");
+  EXPECT_EQ(folder.error().to_string(), "Is a directory");
 }
 
 TEST_F(FilesTest, AtomicWriteCreatesAndReplacesKeepingMode) {
@@ -75,11 +75,11 @@ TEST_F(FilesTest, AtomicWriteGoesThroughSymbolicLinks) {
 TEST_F(FilesTest, AtomicWriteFailureLeavesTargetUntouched) {
   auto no_folder = files::write_file_atomic(path("falta/a.txt"), "x");
   ASSERT_FALSE(no_folder.has_value());
-  EXPECT_EQ(no_folder.error().message(), "No such file or directory");
+  EXPECT_EQ(no_folder.error().to_string(), "No such file or directory");
 
   auto onto_folder = files::write_file_atomic(dir_.string(), "x");
   ASSERT_FALSE(onto_folder.has_value());
-  EXPECT_EQ(onto_folder.error().message(), "Is a directory");
+  EXPECT_EQ(onto_folder.error().to_string(), "Is a directory");
 }
 
 TEST_F(FilesTest, AtomicWriteInReadOnlyFolderFailsCleanly) {
@@ -94,7 +94,7 @@ TEST_F(FilesTest, AtomicWriteInReadOnlyFolderFailsCleanly) {
     if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
     auto result = files::write_file_atomic(path("ro/fonte.prw"), "novo");
     if (result.has_value()) ::_exit(1);
-    ::_exit(result.error().message() == "Permission denied" ? 0 : 2);
+    ::_exit(result.error().to_string() == "Permission denied" ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

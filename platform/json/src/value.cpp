@@ -52,7 +52,7 @@ bool Object::erase(std::string_view key) {
   return false;
 }
 
-std::string Error::text() const {
+std::string Error::to_string() const {
   if (!has_place()) return message;
   return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }

@@ -13,7 +13,7 @@ using json::Value;
 // The whole fault text, or "ok" when the text is accepted.
 std::string fault(std::string_view text) {
   auto r = json::parse(text);
-  return r ? "ok" : r.error().text();
+  return r ? "ok" : r.error().to_string();
 }
 
 struct Case {
@@ -108,7 +108,7 @@ TEST(Reader, FaultMessagesAndPlaces) {
     EXPECT_EQ(fault(c.input), c.want);
     auto formatted = json::reformat(c.input);
     ASSERT_FALSE(formatted);
-    EXPECT_EQ(formatted.error().text(), c.want);
+    EXPECT_EQ(formatted.error().to_string(), c.want);
   }
 }
 
@@ -131,7 +131,7 @@ TEST(Reader, NestingLimit) {
   std::string too_deep = "{\"r\":0,\"r\":" + nested(127, '[', ']') + "}";
   EXPECT_EQ(fault(too_deep), "recursion limit exceeded at line 1 column 138");
   ASSERT_FALSE(json::reformat(too_deep));
-  EXPECT_EQ(json::reformat(too_deep).error().text(), "recursion limit exceeded at line 1 column 138");
+  EXPECT_EQ(json::reformat(too_deep).error().to_string(), "recursion limit exceeded at line 1 column 138");
   // Far deeper than any stack would take: refused at level 128 without descending further.
   EXPECT_EQ(fault(std::string(1'000'000, '[')), "recursion limit exceeded at line 1 column 128");
 }
@@ -139,7 +139,7 @@ TEST(Reader, NestingLimit) {
 TEST(Reader, FaultPlaceAfterManyLines) {
   std::string text = "[" + std::string(200'000, '\n') + "1,\n  -x]";
   EXPECT_EQ(fault(text), "invalid number at line 200002 column 4");
-  EXPECT_EQ(json::reformat(text).error().text(), "invalid number at line 200002 column 4");
+  EXPECT_EQ(json::reformat(text).error().to_string(), "invalid number at line 200002 column 4");
   EXPECT_EQ(fault(std::string(300'000, '\n')), "EOF while parsing a value at line 300001 column 0");
 }
 
@@ -170,7 +170,7 @@ TEST(Reader, NumbersKeepTheirKind) {
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.input);
     auto r = json::parse(c.input);
-    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_TRUE(r) << r.error().to_string();
     EXPECT_EQ(*r, c.want);
     if (c.want.is_double()) {
       EXPECT_EQ(std::signbit(r->as_double()), std::signbit(c.want.as_double()));
@@ -208,7 +208,7 @@ TEST(Reader, RepeatedKeysInABigObject) {
 
 TEST(Reader, StringEscapesAndUtf8) {
   auto r = json::parse(R"("q\" b\\ s\/ \b\f\n\r\t \u00e9\u20AC \ud83d\ude00 \u0000")");
-  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(r->as_string(), std::string("q\" b\\ s/ \b\f\n\r\t \xC3\xA9\xE2\x82\xAC \xF0\x9F\x98\x80 ") +
                                 std::string(1, '\0'));
   auto raw = json::parse("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\"");
@@ -243,10 +243,10 @@ TEST(Reader, ReformatWritesWhatTheValueWouldWrite) {
   for (std::string_view text : texts) {
     SCOPED_TRACE(text);
     auto value = json::parse(text);
-    ASSERT_TRUE(value) << value.error().text();
+    ASSERT_TRUE(value) << value.error().to_string();
     for (json::Indent indent : {json::Indent::TwoSpaces, json::Indent::Tab}) {
       auto formatted = json::reformat(text, indent);
-      ASSERT_TRUE(formatted) << formatted.error().text();
+      ASSERT_TRUE(formatted) << formatted.error().to_string();
       EXPECT_EQ(*formatted, json::write(*value, indent));
     }
   }
@@ -269,9 +269,9 @@ TEST(Reader, ReformatOfNestedObjectsThatRepeatKeys) {
   // The objects read again outgrow the text before a fault further on.
   const std::string_view faulty = R"([{"a":{"b":1,"b":2},"a":0},{"c":1,"c":2},x])";
   EXPECT_EQ(fault(faulty), "expected value at line 1 column 42");
-  EXPECT_EQ(json::reformat(faulty).error().text(), "expected value at line 1 column 42");
+  EXPECT_EQ(json::reformat(faulty).error().to_string(), "expected value at line 1 column 42");
   text.insert(text.size() - 1, ",\"z\":tru");
-  EXPECT_EQ(fault(text), json::reformat(text).error().text());
+  EXPECT_EQ(fault(text), json::reformat(text).error().to_string());
 }
 
 // Numbers in every form the reader takes: reformat copies integers and short decimals as they
@@ -296,15 +296,15 @@ TEST(Reader, ReformatWritesNumbersAsTheValueWould) {
   }
   text += "]";
   auto value = json::parse(text);
-  ASSERT_TRUE(value) << value.error().text();
+  ASSERT_TRUE(value) << value.error().to_string();
   auto formatted = json::reformat(text);
-  ASSERT_TRUE(formatted) << formatted.error().text();
+  ASSERT_TRUE(formatted) << formatted.error().to_string();
   EXPECT_EQ(*formatted, json::write(*value));
 }
 
 TEST(Reader, ErrorWithoutPlaceShowsTheMessageAlone) {
-  EXPECT_EQ((json::Error{"missing field `name`"}).text(), "missing field `name`");
-  EXPECT_EQ((json::Error{"x", 3, 7}).text(), "x at line 3 column 7");
+  EXPECT_EQ((json::Error{"missing field `name`"}).to_string(), "missing field `name`");
+  EXPECT_EQ((json::Error{"x", 3, 7}).to_string(), "x at line 3 column 7");
 }
 
 }  // namespace

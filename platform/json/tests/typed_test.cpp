@@ -45,9 +45,9 @@ base::Result<Entry, json::Error> read_entry(const json::Node& node) {
 // The fault text of reading `text` as an Entry, or "ok".
 std::string entry_fault(std::string_view text) {
   auto doc = json::Document::parse(text);
-  if (!doc) return "syntax: " + doc.error().text();
+  if (!doc) return "syntax: " + doc.error().to_string();
   auto e = read_entry(doc->root());
-  return e ? "ok" : e.error().text();
+  return e ? "ok" : e.error().to_string();
 }
 
 struct Case {
@@ -99,9 +99,9 @@ TEST(TypedReading, DefaultsForeignKeysAndValues) {
     "x": {"y": 1, "y": 2},
     "oldDpiMode": true
   })");
-  ASSERT_TRUE(doc) << doc.error().text();
+  ASSERT_TRUE(doc) << doc.error().to_string();
   auto e = read_entry(doc->root());
-  ASSERT_TRUE(e) << e.error().text();
+  ASSERT_TRUE(e) << e.error().to_string();
   EXPECT_EQ(e->type, "t");
   EXPECT_EQ(e->name, "n");
   EXPECT_EQ(e->port, 65535);
@@ -124,20 +124,20 @@ TEST(TypedReading, AValueInMemoryGivesFaultsWithoutPlace) {
   auto e = read_entry(json::Node(*value));
   ASSERT_FALSE(e);
   EXPECT_FALSE(e.error().has_place());
-  EXPECT_EQ(e.error().text(), "invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(e.error().to_string(), "invalid type: string \"yes\", expected a boolean");
 
   json::Object o;
   o.append("type", "t");
   auto missing = read_entry(json::Node(Value(o)));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text(), "missing field `name`");
+  EXPECT_EQ(missing.error().to_string(), "missing field `name`");
 
   // Both spellings of an aliased key are distinct keys of the value and still collide.
   auto both = json::parse(R"({"oldDpiMode":true,"olddpiMode":true,"type":"t","name":"n"})");
   ASSERT_TRUE(both);
   auto dup = read_entry(json::Node(*both));
   ASSERT_FALSE(dup);
-  EXPECT_EQ(dup.error().text(), "duplicate field `olddpiMode`");
+  EXPECT_EQ(dup.error().to_string(), "duplicate field `olddpiMode`");
 }
 
 TEST(TypedReading, NodesWalkElementsAndMembersWithTheirPlaces) {
@@ -148,11 +148,11 @@ TEST(TypedReading, NodesWalkElementsAndMembersWithTheirPlaces) {
   std::vector<json::MemberNode> members = items[0].members();
   ASSERT_EQ(members.size(), 2u);  // as written: the repeated key is kept
   EXPECT_EQ(members[1].key, "a");
-  EXPECT_EQ(members[1].error_at_key("k").text(), "k at line 2 column 19");
-  EXPECT_EQ(members[0].value().elements()[1].error("e").text(), "e at line 2 column 13");
-  EXPECT_EQ(items[0].error_at_start("s").text(), "s at line 2 column 3");
-  EXPECT_EQ(items[0].error("e").text(), "e at line 2 column 23");
-  EXPECT_EQ(items[2].error_at_start("trailing characters").text(),
+  EXPECT_EQ(members[1].error_at_key("k").to_string(), "k at line 2 column 19");
+  EXPECT_EQ(members[0].value().elements()[1].error("e").to_string(), "e at line 2 column 13");
+  EXPECT_EQ(items[0].error_at_start("s").to_string(), "s at line 2 column 3");
+  EXPECT_EQ(items[0].error("e").to_string(), "e at line 2 column 23");
+  EXPECT_EQ(items[2].error_at_start("trailing characters").to_string(),
             "trailing characters at line 4 column 3");
   EXPECT_EQ(items[0].to_value(), *json::parse("{\"a\":3}"));
   EXPECT_TRUE(items[1].members().empty());
@@ -164,7 +164,7 @@ TEST(TypedReading, NodesWalkElementsAndMembersWithTheirPlaces) {
 
   auto bad = json::Document::parse("[1,]");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text(), "trailing comma at line 1 column 4");
+  EXPECT_EQ(bad.error().to_string(), "trailing comma at line 1 column 4");
 }
 
 TEST(TypedReading, DescriptionsOfFoundValues) {

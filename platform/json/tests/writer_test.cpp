@@ -12,7 +12,7 @@ using json::Value;
 
 Value read(std::string_view text) {
   auto r = json::parse(text);
-  EXPECT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(r) << r.error().to_string();
   return r ? *r : Value();
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char32_t kCodeSpace = 0x110000;
+constexpr char32_t code_space = 0x110000;
 
 TEST(Unicode, PropertiesOfKnownCharacters) {
   struct Case {
@@ -183,10 +183,10 @@ TEST(Unicode, Trim) {
 }
 
 // Checks the tables against the UCD files themselves, when the machine has them.
-const std::string kUcd = "/usr/share/unicode/";
+const std::string ucd_dir = "/usr/share/unicode/";
 
 std::vector<std::string> read_lines(const std::string& name) {
-  std::ifstream in(kUcd + name);
+  std::ifstream in(ucd_dir + name);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
@@ -194,7 +194,7 @@ std::vector<std::string> read_lines(const std::string& name) {
 
 // Marks every code point listed with `prop` in a PropList-style file.
 std::vector<bool> listed(const std::string& file, const std::string& prop) {
-  std::vector<bool> set(kCodeSpace);
+  std::vector<bool> set(code_space);
   for (std::string line : read_lines(file)) {
     line = line.substr(0, line.find('#'));
     size_t semi = line.find(';');
@@ -211,10 +211,10 @@ std::vector<bool> listed(const std::string& file, const std::string& prop) {
   return set;
 }
 
-bool have_ucd() { return std::ifstream(kUcd + "UnicodeData.txt").good(); }
+bool have_ucd() { return std::ifstream(ucd_dir + "UnicodeData.txt").good(); }
 
 TEST(UnicodeData, PropertiesMatchEveryCodePoint) {
-  if (!have_ucd()) GTEST_SKIP() << "no UCD files in " << kUcd;
+  if (!have_ucd()) GTEST_SKIP() << "no UCD files in " << ucd_dir;
   struct Property {
     const char* file;
     const char* name;
@@ -230,7 +230,7 @@ TEST(UnicodeData, PropertiesMatchEveryCodePoint) {
     SCOPED_TRACE(p.name);
     std::vector<bool> want = listed(p.file, p.name);
     size_t mismatches = 0, members = 0;
-    for (char32_t c = 0; c < kCodeSpace; ++c) {
+    for (char32_t c = 0; c < code_space; ++c) {
       members += want[c];
       if (p.fn(c) != want[c] && ++mismatches <= 5) ADD_FAILURE() << "U+" << std::hex << unsigned(c);
     }
@@ -240,10 +240,10 @@ TEST(UnicodeData, PropertiesMatchEveryCodePoint) {
 }
 
 TEST(UnicodeData, NumericAndLowercaseMatchUnicodeData) {
-  if (!have_ucd()) GTEST_SKIP() << "no UCD files in " << kUcd;
-  std::vector<bool> numeric(kCodeSpace);
-  std::vector<char32_t> lower(kCodeSpace);
-  for (char32_t c = 0; c < kCodeSpace; ++c) lower[c] = c;
+  if (!have_ucd()) GTEST_SKIP() << "no UCD files in " << ucd_dir;
+  std::vector<bool> numeric(code_space);
+  std::vector<char32_t> lower(code_space);
+  for (char32_t c = 0; c < code_space; ++c) lower[c] = c;
   unsigned long range_first = 0;
   for (const std::string& line : read_lines("UnicodeData.txt")) {
     std::vector<std::string> f;
@@ -263,7 +263,7 @@ TEST(UnicodeData, NumericAndLowercaseMatchUnicodeData) {
     }
   }
   size_t mismatches = 0;
-  for (char32_t c = 0; c < kCodeSpace; ++c) {
+  for (char32_t c = 0; c < code_space; ++c) {
     if (unicode::is_numeric(c) != numeric[c] && ++mismatches <= 5) ADD_FAILURE() << "numeric U+" << std::hex << unsigned(c);
     if (unicode::simple_lowercase(c) != lower[c] && ++mismatches <= 5) ADD_FAILURE() << "lower U+" << std::hex << unsigned(c);
   }

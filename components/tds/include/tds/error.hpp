@@ -34,7 +34,7 @@ class TdsError {
   const std::string& path() const { return path_; }
 
   // The display text: "io: {}", "json: {}", "{}: {}", "dados inválidos: {}" or "{}".
-  std::string fmt() const;
+  std::string to_string() const;
 
  private:
   TdsError(Kind kind, std::string text, std::string path = {})

@@ -61,10 +61,10 @@ struct DebugConfig {
 };
 
 // Number of DebugConfig fields; debug_config_field_index gives it for a key of none.
-inline constexpr std::size_t DEBUG_CONFIG_FIELD_COUNT = 28;
+inline constexpr std::size_t debug_config_field_count = 28;
 
 // The field number (0-27) of a key, compared exactly; "oldDpiMode" is field 15; any other key
-// gives DEBUG_CONFIG_FIELD_COUNT.
+// gives debug_config_field_count.
 std::size_t debug_config_field_index(std::string_view key);
 
 // The written key of a field number (0-27).

@@ -10,10 +10,10 @@
 
 namespace files {
 
-// An operating-system I/O failure; message() is the system's own text for it.
+// An operating-system I/O failure; to_string() is the system's own text for it.
 struct IoError {
   std::error_code code;
-  std::string message() const { return code.message(); }
+  std::string to_string() const { return code.message(); }
 };
 
 // Reads the whole file at `path` as bytes. Fails with the system's error (a folder fails too).

@@ -273,7 +273,7 @@ struct Error {
   std::size_t column = 0;  // bytes of that line up to and including the byte where the fault was seen
   bool has_place() const { return line != 0; }
   // "{message} at line {line} column {column}", or the message alone when there is no place.
-  std::string text() const;
+  std::string to_string() const;
 };
 
 // Reads one JSON text (RFC 8259) into a value. Only tab, LF, CR and space may stand around the
