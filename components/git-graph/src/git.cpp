@@ -78,7 +78,13 @@ GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const
 GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path) {
   auto output = run_git(path, {"rev-parse", "--show-toplevel"});
   if (!output) return base::fail(std::move(output).error());
-  std::string_view root = unicode::trim(*output);
+  // Only the line end goes: blanks at either end belong to the folder's name ("proj ").
+  std::string_view root = *output;
+  if (root.ends_with("\r\n")) {
+    root.remove_suffix(2);
+  } else if (root.ends_with('\n')) {
+    root.remove_suffix(1);
+  }
   if (root.empty()) return base::fail(GitError::not_a_repository(path));
   return std::filesystem::path(std::string(root));
 }

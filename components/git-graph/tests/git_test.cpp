@@ -153,6 +153,30 @@ TEST(RealGitTest, ToplevelOfSubfolderAndOutsideAnyWorkTree) {
   EXPECT_EQ(missing.error().to_string().rfind("git falhou (128): ", 0), 0u) << missing.error().to_string();
 }
 
+TEST(RealGitTest, ToplevelKeepsBlanksThatEndTheFolderName) {
+  // "proj " and its sibling "proj" are two repositories: cutting the blank names the wrong one.
+  Repo outer;
+  outer.git({"init", "-q", "proj "});
+  outer.git({"init", "-q", "proj"});
+  outer.git({"init", "-q", " lead"});
+  for (std::string name : {"proj ", "proj", " lead"}) {
+    SCOPED_TRACE("[" + name + "]");
+    auto root = git_toplevel(outer.path() / name);
+    ASSERT_TRUE(root.has_value()) << root.error().to_string();
+    EXPECT_EQ(*root, outer.path() / name);
+  }
+}
+
+TEST(QueriesTest, ToplevelDropsOnlyTheLineEnd) {
+  FakeGit fake;
+  fake.reply("rev-parse", "/r/proj \n");
+  EXPECT_EQ(git_toplevel("x").value(), std::filesystem::path("/r/proj "));
+  fake.reply("rev-parse", "/r/proj\t\r\n");
+  EXPECT_EQ(git_toplevel("x").value(), std::filesystem::path("/r/proj\t"));
+  fake.reply("rev-parse", "/r/proj");
+  EXPECT_EQ(git_toplevel("x").value(), std::filesystem::path("/r/proj"));
+}
+
 TEST(RealGitTest, ListFilesTrackedUntrackedIgnoredDeleted) {
   Repo repo;
   repo.write(".gitignore", "*.log\n");

@@ -87,6 +87,20 @@ TEST(GraphCommandTest, LinearHistoryFromASubfolder) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(GraphCommandTest, FolderNameEndingInABlankIsItsOwnRepository) {
+  Repo outer;
+  for (auto [name, subject] : {std::pair{"proj ", "blank"}, std::pair{"proj", "plain"}}) {
+    outer.git({"init", "-q", "-b", "main", name});
+    outer.git({"-C", name, "-c", "user.name=Ana", "-c", "user.email=ana@example.com", "commit",
+               "-q", "--allow-empty", "-m", subject});
+  }
+  cli_test::Run run = cli_test::zentrio({"graph", outer.path() + "/proj "});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" blank [main]\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("plain"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("| commits: 1 |"), std::string::npos) << run.out;
+}
+
 TEST(GraphCommandTest, MergeDrawsPassingAndConvergingLanes) {
   Repo repo;
   std::string a = repo.commit("a");

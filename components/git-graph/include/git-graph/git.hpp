@@ -38,8 +38,8 @@ using GitResult = base::Result<T, GitError>;
 // error: Io when git cannot start, NotARepository when git says so, Failed otherwise.
 GitResult<std::string> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args);
 
-// The root of the work tree holding `path` ("rev-parse --show-toplevel"); NotARepository when
-// git prints nothing.
+// The root of the work tree holding `path` ("rev-parse --show-toplevel"), git's answer without
+// its line end; NotARepository when git prints nothing.
 GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path);
 
 // The URL of the `origin` remote, trimmed; none when there is no such remote or git fails.
