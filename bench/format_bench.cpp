@@ -46,7 +46,7 @@ void BM_FormatSource(benchmark::State& state) {
   advpl_format::FormatOptions options;
   options.uppercase_keywords = state.range(0) != 0;
   for (auto _ : state) {
-    std::string out = advpl_format::format_source(src, options);
+    std::string out = advpl_format::format_source(src, options).value();
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));

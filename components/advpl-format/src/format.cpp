@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "advpl-syntax/lexer.hpp"
 #include "unicode/unicode.hpp"
@@ -548,7 +549,7 @@ class Formatter {
       if (!stack_.empty() && stack_.back() == IndentKind::CaseArm) stack_.pop_back();
       if (!stack_.empty() && stack_.back() == IndentKind::DoCaseBlock) {
         emit(body, stack_.size());
-        stack_.push_back(IndentKind::CaseArm);
+        push(IndentKind::CaseArm);
         return;
       }
     }
@@ -559,23 +560,26 @@ class Formatter {
     if (w0.has(routine_word) || (w0.has(routine_prefix) && w1.has(routine_word))) {
       cut_routine();
       emit(body, stack_.size());
-      stack_.push_back(IndentKind::RoutineBody);
+      push(IndentKind::RoutineBody);
       return;
     }
     emit(body, stack_.size());
     if (opens_block(w0, w1)) {
       if (w0.is("DO") && w1.is("CASE")) {
-        stack_.push_back(IndentKind::DoCaseBlock);
+        push(IndentKind::DoCaseBlock);
       } else if (w0.is("CLASS")) {
-        stack_.push_back(IndentKind::ClassBody);
+        push(IndentKind::ClassBody);
       } else {
-        stack_.push_back(IndentKind::PlainBlock);
+        push(IndentKind::PlainBlock);
       }
     } else if (w0.has(storage_word) && w1.has(storage_target)) {
       bool class_body = w1.is("CLASS") && (w0.is("STATIC") || w0.is("USER"));
-      stack_.push_back(class_body ? IndentKind::ClassBody : IndentKind::PlainBlock);
+      push(class_body ? IndentKind::ClassBody : IndentKind::PlainBlock);
     }
   }
+
+  // True once a line opened more blocks than max_open_blocks; the output is then left unfinished.
+  bool too_deep() const { return too_deep_; }
 
   std::string finish() {
     // Empty lines at the end go: cut after the last line that has text, without its LF.
@@ -590,6 +594,16 @@ class Formatter {
  private:
   bool line_continues(std::string_view line) const {
     return options_.trim_trailing_whitespace ? continues(line) : is_continued(line);
+  }
+
+  // Indentation grows with the depth on every line, so a source nested without end would make
+  // an output without bound: past the limit the formatter stops.
+  void push(IndentKind kind) {
+    if (stack_.size() == max_open_blocks) {
+      too_deep_ = true;
+      return;
+    }
+    stack_.push_back(kind);
   }
 
   // Drops the routine nearest the top and everything still open inside it.
@@ -635,6 +649,7 @@ class Formatter {
   std::vector<IndentKind> stack_;
   bool in_block_comment_ = false;
   bool prev_continued_ = false;
+  bool too_deep_ = false;
   std::string out_;
   std::size_t used_ = 0;
   std::size_t kept_ = 0;
@@ -642,7 +657,7 @@ class Formatter {
 
 }  // namespace
 
-std::string format_source(std::string_view text, const FormatOptions& options) {
+base::Result<std::string> format_source(std::string_view text, const FormatOptions& options) {
   std::string upper;
   if (options.uppercase_keywords) {
     upper = uppercase_keywords(text);
@@ -656,6 +671,9 @@ std::string format_source(std::string_view text, const FormatOptions& options) {
     std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
     formatter.line(line);
+    if (formatter.too_deep()) {
+      return base::fail("fonte com mais de " + std::to_string(max_open_blocks) + " níveis de blocos abertos");
+    }
     if (lf == std::string_view::npos) break;
     start = lf + 1;
   }

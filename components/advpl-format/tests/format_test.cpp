@@ -21,7 +21,11 @@ std::string lines(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-std::string fmt(std::string_view text, FormatOptions options = {}) { return format_source(text, options); }
+std::string fmt(std::string_view text, FormatOptions options = {}) {
+  auto out = format_source(text, options);
+  EXPECT_TRUE(out.has_value()) << out.error();
+  return out.has_value() ? std::move(out).value() : std::string();
+}
 
 TEST(FormatSource, RoutineWithIfAndDoCase) {
   const std::string input = lines({
@@ -179,6 +183,45 @@ TEST(FormatSource, UppercaseKeywords) {
 TEST(FormatSource, MalformedBytesAndNulDoNotBreakAnything) {
   using namespace std::string_literals;
   EXPECT_EQ(fmt("If a\n\xFF\xFE x\0y\nEndIf\n"s), "If a\n  \xFF\xFE x\0y\nEndIf\n"s);
+}
+
+std::string repeat(std::string_view line, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += line;
+  return out;
+}
+
+TEST(FormatSource, MoreThan1024OpenBlocksFail) {
+  struct Case {
+    std::string name;
+    std::string input;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"1024 Ifs", repeat("If a\n", 1024) + "x\n", false},
+      {"1025 Ifs", repeat("If a\n", 1025) + "x\n", true},
+      {"routine and 1023 Ifs", "User Function X()\n" + repeat("If a\n", 1023), false},
+      {"routine and 1024 Ifs", "User Function X()\n" + repeat("If a\n", 1024), true},
+      // A case arm is a level of its own.
+      {"512 Do Case arms", repeat("Do Case\nCase a\n", 512), false},
+      {"512 Do Case arms and an If", repeat("Do Case\nCase a\n", 512) + "If a\n", true},
+      {"closed blocks do not add up", repeat("If a\nEndIf\n", 3000), false},
+      {"a routine header cuts the stack", repeat("Function F()\n" + repeat("If a\n", 1000), 3), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = format_source(c.input, FormatOptions{});
+    if (c.fails) {
+      ASSERT_FALSE(out.has_value());
+      EXPECT_EQ(out.error(), "fonte com mais de 1024 níveis de blocos abertos");
+    } else {
+      EXPECT_TRUE(out.has_value()) << out.error();
+    }
+  }
+  // At the limit the deepest line is indented 1024 levels.
+  auto deepest = format_source(repeat("If a\n", 1024) + "x\n", FormatOptions{});
+  ASSERT_TRUE(deepest.has_value());
+  EXPECT_TRUE(deepest->ends_with("\n" + std::string(2048, ' ') + "x\n"));
 }
 
 TEST(IsContinued, Cases) {

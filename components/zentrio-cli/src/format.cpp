@@ -67,7 +67,11 @@ base::Status run_format(const Args& args) {
     options.uppercase_keywords = false;
     options.trim_trailing_whitespace = true;
     options.final_newline = true;
-    result = advpl_format::format_source(source->text, options);
+    // Like the document formatters' failures, the source formatter's is about the text and
+    // reaches the user unchanged.
+    auto formatted = advpl_format::format_source(source->text, options);
+    if (!formatted) return base::fail(std::move(formatted).error());
+    result = std::move(formatted).value();
   } else {
     auto formatted = doc_view::format_document(kind, source->text);
     if (!formatted) return base::fail(std::move(formatted).error());

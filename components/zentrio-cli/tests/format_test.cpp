@@ -108,6 +108,21 @@ TEST(Format, RejectedDocumentLeavesTheFileUntouched) {
   }
 }
 
+TEST(Format, SourceNestedTooDeepFailsAndLeavesTheFileUntouched) {
+  TempDir dir;
+  std::string original = "User Function X()\n";
+  for (int i = 0; i < 2000; ++i) original += "If a\n";
+  std::string file = dir.write("fundo.prw", original);
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write);
+    auto run = write ? zentrio({"format", file, "--write"}) : zentrio({"format", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "erro: fonte com mais de 1024 níveis de blocos abertos\n");
+    EXPECT_EQ(dir.read("fundo.prw"), original);
+  }
+}
+
 TEST(Format, InvalidJsonFailsWithTheReaderMessage) {
   TempDir dir;
   std::string file = dir.write("dados.json", "{\"a\": [1,]}");

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace advpl_format {
 
 // How a source is laid out.
@@ -24,8 +26,12 @@ struct FormatOptions {
 // The kind of an entry on the formatter's block stack.
 enum class IndentKind : std::uint8_t { PlainBlock, DoCaseBlock, CaseArm, RoutineBody, ClassBody };
 
-// The re-indented source, always with LF line ends. Infallible.
-std::string format_source(std::string_view text, const FormatOptions& options);
+// The most blocks that may be open at once; real sources stay far below it.
+inline constexpr std::size_t max_open_blocks = 1024;
+
+// The re-indented source, always with LF line ends. Fails with "fonte com mais de 1024 níveis
+// de blocos abertos" when more than max_open_blocks blocks are open at once.
+base::Result<std::string> format_source(std::string_view text, const FormatOptions& options);
 
 // True when the line continues on the next one: it ends with "," or ";" or with one of the
 // words AND, and, OR, or, &&, ||, +, -, *, /.
