@@ -13,6 +13,7 @@
 #include <string>
 
 #include "advpl-syntax/lexer.hpp"
+#include "format_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace advpl_format {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format_internal.hpp"
+
 namespace {
 
 using advpl_format::FormatOptions;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "advpl-syntax/lint.hpp"
+#include "lint_internal.hpp"
 #include "statements_internal.hpp"
 
 namespace advpl_syntax {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "blocks_internal.hpp"
+#include "lint_internal.hpp"
 #include "outline_internal.hpp"
 #include "statements_internal.hpp"
 #include "text_internal.hpp"

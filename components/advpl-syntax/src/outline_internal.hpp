@@ -1,7 +1,9 @@
-// The declaration walk shared by `outline` and the lint's duplicate check.
+// The declaration walk shared by `outline` and the lint's duplicate check, and the tidying of
+// one parameter text.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +37,10 @@ void for_each_declaration(std::string_view src, const std::vector<Token>& tokens
     }
   }
 }
+
+// Joins the collected texts of one parameter, tidies the blanks around brackets and commas,
+// appends the result to `params` unless it is empty, and empties `parts`.
+void push_outline_param(std::vector<std::string_view>& parts, std::vector<std::string>& params);
 
 // The outline over comment-free tokens of `src`.
 std::vector<OutlineItem> outline_items(std::string_view src, const std::vector<Token>& tokens);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lint_internal.hpp"
+
 namespace {
 
 using advpl_syntax::BlockKind;

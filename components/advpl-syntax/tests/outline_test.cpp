@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "outline_internal.hpp"
+
 namespace {
 
 // Items as "kind name(p1|p2)@line:column", one per line.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "advpl-syntax/encoding.hpp"
+#include "skills_internal.hpp"
 #include "files/files.hpp"
 #include "unicode/unicode.hpp"
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "skills_internal.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common_internal.hpp"
+#include "server_internal.hpp"
 
 namespace tds {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "server_internal.hpp"
 #include "tds/server.hpp"
 
 namespace tds {

@@ -5,6 +5,7 @@
 
 #include "tds/server.hpp"
 #include "common_internal.hpp"
+#include "server_internal.hpp"
 
 namespace tds {
 namespace {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "server_internal.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {

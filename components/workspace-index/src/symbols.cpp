@@ -19,6 +19,7 @@
 #include "doc-view/doc_kind.hpp"
 #include "lines_internal.hpp"
 #include "read_internal.hpp"
+#include "symbols_internal.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/fuzzy.hpp"
 #include "workspace-index/par_map.hpp"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "symbols_internal.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {

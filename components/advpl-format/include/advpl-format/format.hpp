@@ -4,11 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.hpp"
 
@@ -23,25 +20,11 @@ struct FormatOptions {
   bool final_newline = true;             // the result ends with a line feed
 };
 
-// The kind of an entry on the formatter's block stack.
-enum class IndentKind : std::uint8_t { PlainBlock, DoCaseBlock, CaseArm, RoutineBody, ClassBody };
-
 // The most blocks that may be open at once; real sources stay far below it.
 inline constexpr std::size_t max_open_blocks = 1024;
 
 // The re-indented source, always with LF line ends. Fails with "fonte com mais de 1024 níveis
 // de blocos abertos" when more than max_open_blocks blocks are open at once.
 base::Result<std::string> format_source(std::string_view text, const FormatOptions& options);
-
-// True when the line continues on the next one: it ends with "," or ";" or with one of the
-// words AND, and, OR, or, &&, ||, +, -, *, /.
-bool is_continued(std::string_view line);
-
-// True when a line whose first normalized words are w0 and w1 opens a block.
-bool opens_block(std::optional<std::string_view> w0, std::optional<std::string_view> w1);
-
-// The words of a text split at white space, stripped at both ends of everything but letters,
-// digits and "_", upper-cased in ASCII; empty parts dropped.
-std::vector<std::string> normalized_words(std::string_view text);
 
 }  // namespace advpl_format

@@ -26,8 +26,4 @@ std::vector<OutlineItem> outline(std::string_view src, bool tlpp);
 // The same over tokens already lexed from `src` (comments, if present, are skipped).
 std::vector<OutlineItem> outline_tokens(std::string_view src, const std::vector<Token>& tokens);
 
-// Joins the collected texts of one parameter, tidies the blanks around brackets and commas,
-// appends the result to `params` unless it is empty, and empties `parts`.
-void push_outline_param(std::vector<std::string_view>& parts, std::vector<std::string>& params);
-
 }  // namespace advpl_syntax

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,18 +20,7 @@ struct Skill {
   bool enabled = true;
 };
 
-// The deepest folder level below the given folder that is still searched.
-inline constexpr int max_skill_depth = 3;
-
 // The skills in and below `folder`, depth first in listing order; empty when it cannot be read.
 std::vector<Skill> load_skills(const std::filesystem::path& folder, std::uint8_t source, std::uint8_t scope);
-
-// Appends to `skills` the skills in and below `folder`, which lies `depth` levels below the
-// folder given to load_skills; does nothing beyond depth 3.
-void load_skills_dir(const std::filesystem::path& folder, std::vector<Skill>& skills, std::uint8_t source,
-                     std::uint8_t scope, int depth);
-
-// The skill of one SKILL.md file, or nothing when it cannot be read.
-std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::uint8_t source, std::uint8_t scope);
 
 }  // namespace ai_agent

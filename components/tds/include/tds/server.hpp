@@ -55,12 +55,6 @@ struct ServersFile {
   json::Object extra;                     // every other top-level key, in file order
 };
 
-// "0.2.2", the version of a new file and of a file without "version".
-std::string_view default_servers_version();
-
-// The document of a machine without servers.json: one empty include, `connectedServer` {}.
-ServersFile default_servers_file();
-
 // $HOME/.totvsls/servers.json, else $USERPROFILE/.totvsls/servers.json; none when neither
 // variable is set (an empty value counts as set).
 std::optional<std::string> servers_json_path();
@@ -72,13 +66,6 @@ base::Result<ServersFile, TdsError> load_servers_file(const std::string& path);
 // Writes the document with one tab per level and a final LF, through a temporary file that
 // replaces the target; creates missing parent folders. Fails with Io.
 base::Result<void, TdsError> save_servers_file(const ServersFile& file, const std::string& path);
-
-// The entry as the JSON object the file holds for it (type as text, port and secure as
-// integers, group null or string, tokens only when not empty, then `extra`).
-json::Value server_entry_to_json(const ServerEntry& entry);
-
-// Moves a plain token (no '|') into an empty compile token, trimmed.
-void migrate_legacy_tokens(ServersFile& file);
 
 // The first entry whose name equals `name` byte for byte, or none.
 const ServerEntry* find_server(const ServersFile& file, std::string_view name);
@@ -121,9 +108,4 @@ base::Result<ConnectionState, TdsError> connect_server(const ServerEntry& entry)
 
 // 32 lower-case hex digits from a freshly seeded generator.
 std::string new_server_id();
-// The seed of new_server_id: the clock in nanoseconds, the process id and /dev/urandom.
-std::uint64_t server_id_seed();
-// The id that the generator gives from `seed` (its lowest bit is set first).
-std::string server_id_from_seed(std::uint64_t seed);
-
 }  // namespace tds

@@ -290,8 +290,7 @@ base::Result<Value, Error> parse(std::string_view text);
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-// One level of indentation: two spaces (front end output, document formatter, manifests) or one
-// tab (servers.json, launch.json).
+// One level of indentation: two spaces or one tab.
 enum class Indent : std::uint8_t { TwoSpaces, Tab };
 
 // Writes the value indented: "[]" and "{}" for empty containers; otherwise the opening bracket
@@ -319,7 +318,7 @@ base::Result<std::string, Error> reformat(std::string_view text, Indent indent =
 // A record is read from a `Node`: a value together with where it stood in a text. Read a text
 // with `Document::parse` (its nodes carry places, and objects keep every member as written, a
 // repeated key included, so that records can refuse duplicated named keys); wrap a value already
-// in memory with `Node(value)` (its faults carry no place, as `debug_config_from_json` needs).
+// in memory with `Node(value)` (its faults then carry no place).
 // A text is read whole before typed reading begins, so a syntax fault anywhere in it is reported
 // in place of a typed fault.
 //
@@ -409,10 +408,11 @@ class Document {
   Document& operator=(Document&&) noexcept;
   ~Document();
 
-  struct Impl;
-  const Impl& impl() const { return *impl_; }
-
  private:
+  friend class Node;
+  friend struct MemberNode;
+  struct Impl;  // the value, the places of its nodes and the line starts of the text
+  const Impl& impl() const { return *impl_; }
   explicit Document(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
@@ -451,7 +451,7 @@ Field bind(std::string_view key, std::vector<std::string>& target);
 Field bind(std::string_view key, Value& target);  // any value, taken whole (`to_value`)
 
 // Reads an object node member by member into a record:
-//   1. a node that is not an object fails with invalid_type(expected), e.g. "struct ServerEntry";
+//   1. a node that is not an object fails with invalid_type(expected), e.g. "struct Point";
 //   2. each member's key is compared exactly with the fields' keys and aliases; a field seen twice
 //      fails with "duplicate field `{key}`" at the repeated key; otherwise its `read` runs;
 //   3. a member of no field goes to `foreign` (set: a repeated foreign key keeps its first place and
