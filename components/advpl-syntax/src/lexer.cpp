@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+#include "lexer_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace advpl_syntax {

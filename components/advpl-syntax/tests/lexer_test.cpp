@@ -6,6 +6,7 @@
 #include <string>
 
 #include "advpl-syntax/encoding.hpp"
+#include "lexer_internal.hpp"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common_internal.hpp"
+#include "launch_internal.hpp"
 #include "tds/launch.hpp"
 
 namespace tds {

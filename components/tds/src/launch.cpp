@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common_internal.hpp"
+#include "launch_internal.hpp"
 
 namespace tds {
 namespace {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "launch_internal.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "advpl-syntax/lexer.hpp"
+#include "docs_internal.hpp"
 #include "lines_internal.hpp"
 #include "unicode/unicode.hpp"
 

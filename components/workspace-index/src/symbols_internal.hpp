@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "advpl-syntax/outline.hpp"
+#include "docs_internal.hpp"
 #include "workspace-index/docs.hpp"
 #include "workspace-index/symbols.hpp"
 

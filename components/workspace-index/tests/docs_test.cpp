@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "docs_internal.hpp"
+
 namespace {
 
 using workspace_index::DocComment;

@@ -44,7 +44,4 @@ inline std::string_view token_text(const Token& token, std::string_view src) {
   return src.substr(token.start, token.end - token.start);
 }
 
-// True when the upper-cased `word` is one of the eighteen TLPP type names.
-bool is_tlpp_type_name(std::string_view word);
-
 }  // namespace advpl_syntax
