@@ -5,21 +5,17 @@
 // the same fault; typed reading of the document's root never fails outside its messages.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "check.hpp"
 #include "json/json.hpp"
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 // Every member of every object visited through nodes, placing an error at each.
 void walk(const json::Node& node, int depth) {
-  check(depth < 130);
+  FUZZ_CHECK(depth < 130);
   (void)node.error("e").to_string();
   (void)node.error_at_start("s").to_string();
   (void)json::describe(node.value());
@@ -36,19 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto value = json::parse(text);
   auto doc = json::Document::parse(text);
-  check(value.has_value() == doc.has_value());
+  FUZZ_CHECK(value.has_value() == doc.has_value());
   if (!value) {
     const json::Error& e = value.error();
-    check(e.message == doc.error().message && e.line == doc.error().line &&
+    FUZZ_CHECK(e.message == doc.error().message && e.line == doc.error().line &&
           e.column == doc.error().column);
-    check(e.line >= 1 && e.column <= size);
+    FUZZ_CHECK(e.line >= 1 && e.column <= size);
     auto formatted = json::reformat(text);
-    check(!formatted.has_value());
-    check(formatted.error().message == e.message && formatted.error().line == e.line &&
+    FUZZ_CHECK(!formatted.has_value());
+    FUZZ_CHECK(formatted.error().message == e.message && formatted.error().line == e.line &&
           formatted.error().column == e.column);
     return 0;
   }
-  check(doc->root().to_value() == *value);
+  FUZZ_CHECK(doc->root().to_value() == *value);
   walk(doc->root(), 0);
 
   std::string bool_field;
@@ -60,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (json::Indent indent : {json::Indent::TwoSpaces, json::Indent::Tab}) {
     std::string written = json::write(*value, indent);
     auto formatted = json::reformat(text, indent);
-    check(formatted.has_value() && *formatted == written);
+    FUZZ_CHECK(formatted.has_value() && *formatted == written);
     auto again = json::parse(written);
-    check(again.has_value());
-    check(*again == *value);
-    check(json::write(*again, indent) == written);
+    FUZZ_CHECK(again.has_value());
+    FUZZ_CHECK(*again == *value);
+    FUZZ_CHECK(json::write(*again, indent) == written);
   }
   return 0;
 }

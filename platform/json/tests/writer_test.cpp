@@ -183,7 +183,8 @@ TEST(Value, CopiesMovesAndAssignmentFromInside) {
   EXPECT_EQ(inner, read(R"({"b":"a long string that does not fit inline"})"));
   inner = std::move(inner.as_object().at(0).value);
   EXPECT_EQ(inner, Value("a long string that does not fit inline"));
-  inner = inner;  // self-assignment keeps the value
+  const Value& same = inner;
+  inner = same;  // self-assignment keeps the value
   EXPECT_EQ(inner, Value("a long string that does not fit inline"));
 
   EXPECT_NE(Value(1), Value(1.0));
