@@ -58,65 +58,6 @@ constexpr std::array<std::uint8_t, 128> ascii_class = [] {
   return table;
 }();
 
-// Yields the normalized words of a text one at a time.
-class WordScanner {
- public:
-  explicit WordScanner(std::string_view text) : text_(text) {}
-
-  // The next word, or false at the end of the text: a view of the text, not yet upper-cased.
-  bool next(std::string_view& word) {
-    const std::size_t n = text_.size();
-    std::size_t pos = pos_;
-    while (pos < n) {
-      // Skip white space, then take the part up to the next white space.
-      while (pos < n) {
-        auto byte = static_cast<unsigned char>(text_[pos]);
-        if (byte < 0x80) {
-          if ((ascii_class[byte] & ascii_space) == 0) break;
-          ++pos;
-          continue;
-        }
-        Char c = char_at(text_, pos);
-        if (!is_space(c.value)) break;
-        pos += c.length;
-      }
-      if (pos >= n) break;
-      std::size_t word_start = std::string_view::npos;  // first word character of the part
-      std::size_t word_end = 0;                         // just after its last word character
-      while (pos < n) {
-        auto byte = static_cast<unsigned char>(text_[pos]);
-        std::size_t length = 1;
-        bool word_char;
-        if (byte < 0x80) {
-          std::uint8_t cls = ascii_class[byte];
-          if ((cls & ascii_space) != 0) break;
-          word_char = (cls & ascii_word) != 0;
-        } else {
-          Char c = char_at(text_, pos);
-          if (is_space(c.value)) break;
-          word_char = is_word_char(c.value);
-          length = c.length;
-        }
-        if (word_char) {
-          if (word_start == std::string_view::npos) word_start = pos;
-          word_end = pos + length;
-        }
-        pos += length;
-      }
-      if (word_start == std::string_view::npos) continue;
-      word = text_.substr(word_start, word_end - word_start);
-      pos_ = pos;
-      return true;
-    }
-    pos_ = pos;
-    return false;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
 // The ASCII bytes that the line scan must look at: they may start a string or a comment.
 constexpr std::uint8_t ascii_quote = 4;
 constexpr std::uint8_t ascii_slash = 8;
@@ -174,34 +115,60 @@ std::size_t string_end(std::string_view line, std::size_t open) {
 struct FirstWords {
   std::array<std::string_view, 2> word;
   std::size_t count = 0;
+
+  bool full() const { return count == 2; }
+  void add(std::string_view w) { word[count++] = w; }
 };
 
-// Reads the line as its code skeleton: strings and comments separate words like white space,
-// and a line comment ends the code. Gives the first two words and carries
-// `in_block_comment` to the next line; past the second word only strings and comments are
-// followed, since they decide whether the line ends inside a block comment.
-FirstWords scan_line(std::string_view line, bool& in_block_comment) {
-  FirstWords words;
-  const std::size_t n = line.size();
+// Every normalized word of a text, as views of it.
+struct AllWords {
+  std::vector<std::string_view> words;
+
+  static bool full() { return false; }
+  void add(std::string_view w) { words.push_back(w); }
+};
+
+// The ASCII classes of a plain text: quotes, "/" and "&" are ordinary characters there.
+constexpr std::array<std::uint8_t, 256> plain_class = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 128; ++c) table[c] = ascii_class[c];
+  return table;
+}();
+
+// The one word scan of the formatter. It splits the text at white space and hands `words`
+// each part stripped at both ends of everything but letters, digits and "_" (parts left
+// empty are dropped), until `words` is full. With `skeleton` it reads the text as a line of
+// code: strings and comments separate words like white space, "//" and "&&" end the code,
+// and `in_block_comment` is carried in and out; once `words` is full only strings and
+// comments are followed, since they decide whether the line ends inside a block comment.
+template <bool skeleton, class Words>
+void scan_words(std::string_view text, bool& in_block_comment, Words& words) {
+  constexpr const std::array<std::uint8_t, 256>& classes = skeleton ? scan_class : plain_class;
+  const std::size_t n = text.size();
   std::size_t i = 0;
   std::size_t first = std::string_view::npos;  // first word character of the current part
   std::size_t last_end = 0;                    // just after its last word character
   auto end_part = [&] {
     if (first == std::string_view::npos) return;
-    words.word[words.count++] = line.substr(first, last_end - first);
+    if (!words.full()) words.add(text.substr(first, last_end - first));
     first = std::string_view::npos;
   };
-  while (i < n && words.count < 2) {
-    if (in_block_comment) {
-      std::size_t close = line.find("*/", i);
-      if (close == std::string_view::npos) return words;
+  while (i < n) {
+    if (skeleton && in_block_comment) {
+      std::size_t close = text.find("*/", i);
+      if (close == std::string_view::npos) return;
       in_block_comment = false;
       i = close + 2;
       continue;
     }
-    auto byte = static_cast<unsigned char>(line[i]);
+    auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
-      Char c = char_at(line, i);
+      if (words.full()) {
+        // No byte of a multi-byte character opens a string or a comment.
+        ++i;
+        continue;
+      }
+      Char c = char_at(text, i);
       if (is_space(c.value)) {
         end_part();
       } else if (is_word_char(c.value)) {
@@ -211,32 +178,32 @@ FirstWords scan_line(std::string_view line, bool& in_block_comment) {
       i += c.length;
       continue;
     }
-    switch (scan_class[byte]) {
+    switch (classes[byte]) {
       case ascii_word:
         if (first == std::string_view::npos) first = i;
         do ++i;
-        while (i < n && scan_class[static_cast<unsigned char>(line[i])] == ascii_word);
+        while (i < n && classes[static_cast<unsigned char>(text[i])] == ascii_word);
         last_end = i;
         break;
       case ascii_space:
         end_part();
         do ++i;
-        while (i < n && scan_class[static_cast<unsigned char>(line[i])] == ascii_space);
+        while (i < n && classes[static_cast<unsigned char>(text[i])] == ascii_space);
         break;
       case ascii_quote:
         end_part();
-        i = string_end(line, i);
+        i = string_end(text, i);
         break;
       case ascii_slash:
       case ascii_amp: {
-        char next = i + 1 < n ? line[i + 1] : '\0';
+        char next = i + 1 < n ? text[i + 1] : '\0';
         if (byte == '/' && next == '*') {
           end_part();
           in_block_comment = true;
           i += 2;
         } else if (next == static_cast<char>(byte)) {  // "//" or "&&": the rest is a comment
           end_part();
-          return words;
+          return;
         } else {
           ++i;
         }
@@ -247,38 +214,13 @@ FirstWords scan_line(std::string_view line, bool& in_block_comment) {
         break;
     }
   }
-  if (i >= n) {
-    if (words.count < 2) end_part();
-    return words;
-  }
-  // Both words found: follow strings and comments to the end of the line.
-  while (i < n) {
-    if (in_block_comment) {
-      std::size_t close = line.find("*/", i);
-      if (close == std::string_view::npos) return words;
-      in_block_comment = false;
-      i = close + 2;
-      continue;
-    }
-    std::uint8_t cls = scan_class[static_cast<unsigned char>(line[i])];
-    if (cls < ascii_quote) {
-      ++i;
-      continue;
-    }
-    if (cls == ascii_quote) {
-      i = string_end(line, i);
-      continue;
-    }
-    char next = i + 1 < n ? line[i + 1] : '\0';
-    if (line[i] == '/' && next == '*') {
-      in_block_comment = true;
-      i += 2;
-    } else if (next == line[i]) {
-      return words;
-    } else {
-      ++i;
-    }
-  }
+  end_part();
+}
+
+// The first two words of a line's code skeleton; carries `in_block_comment` to the next line.
+FirstWords scan_line(std::string_view line, bool& in_block_comment) {
+  FirstWords words;
+  scan_words<true>(line, in_block_comment, words);
   return words;
 }
 
@@ -689,10 +631,12 @@ bool opens_block(std::optional<std::string_view> w0, std::optional<std::string_v
 }
 
 std::vector<std::string> normalized_words(std::string_view text) {
+  AllWords found;
+  bool in_block_comment = false;  // a plain text opens no comment
+  scan_words<false>(text, in_block_comment, found);
   std::vector<std::string> words;
-  WordScanner scanner(text);
-  std::string_view word;
-  while (scanner.next(word)) {
+  words.reserve(found.words.size());
+  for (std::string_view word : found.words) {
     std::string& upper = words.emplace_back(word);
     for (char& ch : upper) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');

@@ -279,6 +279,7 @@ TEST(NormalizedWords, Cases) {
       {"  ", {}},
       {"ação_1 -- ÉCOLE", {"AçãO_1", "ÉCOLE"}},
       {"a\xE2\x80\x83" "b", {"A", "B"}},  // EM SPACE splits words
+      {"a'b //c &&d", {"A'B", "C", "D"}},  // a plain text has no strings or comments
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -424,14 +424,6 @@ std::string normalize_tag(std::string_view tag_text) {
   return out;
 }
 
-void push_xml_child(std::vector<OpenElement>& stack, std::vector<XmlNode>& top, XmlNode node) {
-  if (stack.empty()) {
-    top.push_back(std::move(node));
-  } else {
-    stack.back().children.push_back(std::move(node));
-  }
-}
-
 void write_xml_node(const XmlNode& node, std::size_t depth, std::string& out) {
   XmlWriter writer(out, depth);
   write_tree(node, writer);

@@ -43,6 +43,9 @@ TEST(Xml, FormatCases) {
        "<a>\r\n  <!-- um\r\ndois -->\r\n</a>\r\n"},
       {"bom kept", "\xEF\xBB\xBF<a/>", "\xEF\xBB\xBF<a/>\n"},
       {"verbatim in element is not text-only", "<a>x<!--c--></a>", "<a>\n  x\n  <!--c-->\n</a>\n"},
+      // A node goes to the innermost open element, or to the top level when none is open.
+      {"children of the innermost element", "t<a><b/><!--c--></a><!--d-->",
+       "t\n<a>\n  <b/>\n  <!--c-->\n</a>\n<!--d-->\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,17 +160,6 @@ TEST(Xml, NormalizeTag) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(normalize_tag(c.input), c.want);
   }
-}
-
-TEST(Xml, PushChildGoesToInnermostOpenElement) {
-  std::vector<doc_view::OpenElement> stack;
-  std::vector<doc_view::XmlNode> top;
-  doc_view::push_xml_child(stack, top, doc_view::XmlNode{doc_view::XmlText{"t"}});
-  stack.push_back(doc_view::OpenElement{"<a>", "a", {}});
-  doc_view::push_xml_child(stack, top, doc_view::XmlNode{doc_view::XmlVerbatim{"<!--c-->"}});
-  EXPECT_EQ(top.size(), 1u);
-  ASSERT_EQ(stack.back().children.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<doc_view::XmlVerbatim>(stack.back().children[0].value));
 }
 
 TEST(Xml, WriteNodeLaysOutATreeAtItsDepth) {

@@ -1,6 +1,7 @@
 // A small XML re-indenter: reads elements, text runs and markup copied as written (comments,
-// CDATA, processing instructions, declarations), checks that tags balance and writes the tree
-// back with two blanks per level, short text-only elements on one line.
+// CDATA, processing instructions, declarations), checks that tags balance and writes them
+// back with two blanks per level, short text-only elements on one line. The tree types are
+// what write_xml_node lays out; format_xml streams and builds no tree.
 #pragma once
 
 #include <cstddef>
@@ -38,13 +39,6 @@ struct XmlNode {
   std::variant<XmlElement, XmlText, XmlVerbatim> value;
 };
 
-// An element of the reader's stack whose closing tag is still to come.
-struct OpenElement {
-  std::string open_tag;
-  std::string name;
-  std::vector<XmlNode> children;
-};
-
 // The deepest element nesting the formatter accepts; the writer recurses once per level.
 inline constexpr std::size_t max_xml_depth = 1024;
 
@@ -52,14 +46,12 @@ inline constexpr std::size_t max_xml_depth = 1024;
 // text comes back unchanged.
 base::Result<std::string> format_xml(std::string_view text);
 
-// Appends the lines of `node`, indented two blanks per `depth` level, to `out`.
+// Appends the lines of `node`, indented two blanks per `depth` level, to `out`: the layout
+// format_xml gives the same document, through the same writer.
 void write_xml_node(const XmlNode& node, std::size_t depth, std::string& out);
 
 // The text inside a tag with each run of white space between its parts made one blank and
 // white space before "/" or ">" removed; quoted values are kept exactly.
 std::string normalize_tag(std::string_view tag_text);
-
-// Adds a finished node to the innermost open element, or to `top` when none is open.
-void push_xml_child(std::vector<OpenElement>& stack, std::vector<XmlNode>& top, XmlNode node);
 
 }  // namespace doc_view
