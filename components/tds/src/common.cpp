@@ -80,14 +80,15 @@ base::Result<std::optional<json::Document>, TdsError> read_config_document(const
   return std::optional<json::Document>(std::move(*document));
 }
 
-base::Result<void, TdsError> write_document(const std::string& path, std::string_view text) {
+base::Result<void, TdsError> write_document(const std::string& path, std::string_view text,
+                                            files::NewFile new_file) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return base::fail(TdsError::io(ec));
   }
-  auto written = files::write_file_atomic(path, text);
+  auto written = files::write_file(path, text, new_file);
   if (!written) return base::fail(TdsError::io(written.error().code));
   return {};
 }

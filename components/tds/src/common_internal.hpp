@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "files/files.hpp"
 #include "json/json.hpp"
 #include "tds/error.hpp"
 
@@ -32,8 +33,9 @@ base::Result<T, TdsError> load_config_file(const std::string& path, T (*fallback
   return std::move(*record);
 }
 
-// Creates the missing parent folders of `path`, then replaces the file with `text` through a
-// temporary file; the old file stays whole when anything fails. Fails with Io.
-base::Result<void, TdsError> write_document(const std::string& path, std::string_view text);
+// Creates the missing parent folders of `path`, then replaces the file with `text` through
+// files::write_file (a new file readable as `new_file` says). Fails with Io.
+base::Result<void, TdsError> write_document(const std::string& path, std::string_view text,
+                                            files::NewFile new_file);
 
 }  // namespace tds

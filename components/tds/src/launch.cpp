@@ -190,7 +190,7 @@ base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std:
   object.append("configurations", json::Array(file.configurations));
   std::string text = json::write(object, json::Indent::Tab);
   text += '\n';
-  return write_document(path, text);
+  return write_document(path, text, files::NewFile::Shared);
 }
 
 json::Value debug_request_to_json(DebugRequest request) {

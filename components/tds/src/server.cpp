@@ -217,7 +217,8 @@ base::Result<void, TdsError> save_servers_file(const ServersFile& file, const st
 
   std::string text = json::write(object, json::Indent::Tab);
   text += '\n';
-  return write_document(path, text);
+  // The server list holds the users' tokens.
+  return write_document(path, text, files::NewFile::OwnerOnly);
 }
 
 }  // namespace tds

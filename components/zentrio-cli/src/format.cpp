@@ -91,7 +91,7 @@ base::Status run_format(const Args& args) {
     return base::fail(path_error_text(
         path, "o resultado tem caracteres que " + std::string(advpl_syntax::encoding_name(encoding)) + " não representa"));
   }
-  auto written = files::write_file_atomic(path, advpl_syntax::encode_source(result, encoding));
+  auto written = files::write_file(path, advpl_syntax::encode_source(result, encoding));
   if (!written) return base::fail(source_io_error_text(path, written.error().code));
 
   std::string line = "reformatado (";

@@ -294,7 +294,7 @@ base::Status run_update_manifest(const Args& args) {
   std::vector<std::string_view> targets = {"latest-beta.json"};
   if (!is_prerelease(version)) targets.push_back("latest.json");
   for (std::string_view target : targets) {
-    auto written = files::write_file_atomic(joined(*folder, target), text);
+    auto written = files::write_file(joined(*folder, target), text);
     if (!written) return base::fail(path_error_text(target, written.error().to_string()));
   }
 

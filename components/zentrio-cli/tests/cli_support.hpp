@@ -25,6 +25,11 @@ struct RunOptions {
 // Runs build/zentrio with `args` and returns its exit status and both streams.
 Run zentrio(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Runs build/zentrio as a user that permissions bind. Root ignores them, so as root (as in CI)
+// the run happens in a forked child that has become the unprivileged user 65534; the folders
+// it needs must be open to that user.
+Run zentrio_unprivileged(const std::vector<std::string>& args, const RunOptions& options = {});
+
 // Runs any program the same way (git, sh, ...); fails the test when it cannot start.
 Run run_program(const std::string& program, const std::vector<std::string>& args,
                 const RunOptions& options = {});

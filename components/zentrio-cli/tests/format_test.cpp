@@ -243,4 +243,19 @@ TEST(Format, ReadOnlyFolderFailsAndKeepsTheFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.at("ro")), std::filesystem::directory_iterator{}), 1);
 }
 
+TEST(Format, WriteLeavesAWriteProtectedFileAlone) {
+  TempDir dir;
+  std::string file = dir.write("a.prw", messy_source);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.str().c_str(), 0777), 0);  // a rename over it would be allowed
+  auto run = cli_test::zentrio_unprivileged({"format", file, "--write"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "erro: " + file + ": io: Permission denied\n");
+  EXPECT_EQ(dir.read("a.prw"), messy_source);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
 }  // namespace

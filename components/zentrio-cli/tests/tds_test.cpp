@@ -27,47 +27,11 @@ class Tds : public ::testing::Test {
     args.insert(args.begin(), "tds");
     return cli_test::zentrio(args, {{{"HOME", home.str()}}, home.str()});
   }
-  // Runs the command as a user that permissions bind. Root ignores them, so as root (as in CI)
-  // the command runs from a forked child that has become the unprivileged user 65534 and
-  // sends its result back through a pipe.
-  Result tds_unprivileged(const std::vector<std::string>& args) const {
-    if (::geteuid() != 0) return tds(args);
+  // Runs the command as a user that permissions bind (see cli_test::zentrio_unprivileged).
+  Result tds_unprivileged(std::vector<std::string> args) const {
     ::chmod(home.str().c_str(), 0755);
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {};
-    pid_t child = ::fork();
-    if (child < 0) return {};
-    if (child == 0) {
-      ::close(pipe_fds[0]);
-      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-      Result run = tds(args);
-      std::string message =
-          std::to_string(run.status) + "\n" + std::to_string(run.out.size()) + "\n" + run.out + run.err;
-      for (std::size_t sent = 0; sent < message.size();) {
-        ssize_t n = ::write(pipe_fds[1], message.data() + sent, message.size() - sent);
-        if (n <= 0) ::_exit(4);
-        sent += static_cast<std::size_t>(n);
-      }
-      ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string message;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-      message.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    Result run;
-    std::size_t first = message.find('\n');
-    std::size_t second = first == std::string::npos ? first : message.find('\n', first + 1);
-    if (second == std::string::npos) return run;
-    run.status = std::stoi(message.substr(0, first));
-    std::size_t out_size = std::stoul(message.substr(first + 1, second - first - 1));
-    run.out = message.substr(second + 1, out_size);
-    run.err = message.substr(second + 1 + out_size);
-    return run;
+    args.insert(args.begin(), "tds");
+    return cli_test::zentrio_unprivileged(args, {{{"HOME", home.str()}}, home.str()});
   }
   void expect_error(const Result& run, const std::string& message) const {
     EXPECT_EQ(run.status, 1);
@@ -490,10 +454,52 @@ TEST_F(Tds, UnreadableFileAndReadOnlyFolder) {
   write_servers("{}");
   ::chmod(servers().c_str(), 0);
   expect_error(tds_unprivileged({"list"}), "io: Permission denied");
-  ::chmod(servers().c_str(), 0644);
+  // In a folder the user may not write, a file the user may write is written over in place.
+  ::chmod(servers().c_str(), 0666);
   ::chmod(home.at(".totvsls").c_str(), 0555);
+  Result added = tds_unprivileged({"add", "srv", "h", "1"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(servers_text().find("\"name\": \"srv\""), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.at(".totvsls")), {}), 1);
+}
+
+TEST_F(Tds, WriteProtectedFilesStayAsTheyWere) {
+  write_servers("{}");
+  ::chmod(servers().c_str(), 0444);
+  ::chmod(home.at(".totvsls").c_str(), 0777);
   expect_error(tds_unprivileged({"add", "srv", "h", "1"}), "io: Permission denied");
   EXPECT_EQ(servers_text(), "{}");
+
+  const std::string launch = "{\"version\": \"0.2.0\", \"configurations\": []}";
+  home.write(".vscode/launch.json", launch);
+  ::chmod(home.at(".vscode/launch.json").c_str(), 0444);
+  ::chmod(home.at(".vscode").c_str(), 0777);
+  expect_error(tds_unprivileged({"debug", "add", home.str(), "T", "U_T"}), "io: Permission denied");
+  EXPECT_EQ(home.read(".vscode/launch.json"), launch);
+}
+
+TEST_F(Tds, NewServerListIsOnlyForItsOwnerEvenWhenTheSaveIsKilled) {
+  ASSERT_EQ(tds({"add", "srv", "h", "1"}).status, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(servers().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // A file-size limit of nothing kills the save at its first byte: the temporary file left
+  // behind holds no more than the tokens' owner may read.
+  TempDir other;
+  const std::string file = other.at("servers.json");
+  Result killed = cli_test::run_program(
+      "/bin/sh", {"-c", "umask 022; ulimit -f 0; exec \"$0\" tds add srv h 1 --file \"$1\"",
+                  zentrio_binary(), file});
+  EXPECT_NE(killed.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(other.path())) {
+    ++left;
+    ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << entry.path();
+  }
+  EXPECT_EQ(left, 1u);
 }
 
 TEST_F(Tds, FileOptionChoosesTheServerList) {
