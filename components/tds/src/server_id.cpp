@@ -1,43 +1,14 @@
-// Fresh server ids: a 64-bit state seeded from the clock, the process id and, where it exists,
-// /dev/urandom, stepped 32 times by xorshift; each step gives one hexadecimal digit.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+// Fresh server ids: a 64-bit state seeded from the clock, the process id and, where the system
+// gives them, random bits, stepped 32 times by xorshift; each step gives one hexadecimal digit.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "entropy/entropy.hpp"
 #include "server_internal.hpp"
 #include "tds/server.hpp"
 
 namespace tds {
-namespace {
-
-// Eight bytes of /dev/urandom as a little-endian number, or nothing when it cannot be read.
-bool read_urandom(std::uint64_t& value) {
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char bytes[8];
-  size_t got = 0;
-  bool ok = true;
-  while (got < sizeof bytes) {
-    ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (!ok) return false;
-  value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-  return true;
-}
-
-}  // namespace
 
 std::uint64_t server_id_seed() {
   using namespace std::chrono;
@@ -51,9 +22,8 @@ std::uint64_t server_id_seed() {
     state = static_cast<std::uint64_t>(secs.count()) * 1000000000ull +
             static_cast<std::uint64_t>(nanos.count());
   }
-  state ^= static_cast<std::uint64_t>(::getpid()) << 32;
-  std::uint64_t random = 0;
-  if (read_urandom(random)) state ^= random;
+  state ^= entropy::process_id() << 32;
+  if (auto random = entropy::random_u64()) state ^= *random;
   return state;
 }
 

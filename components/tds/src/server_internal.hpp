@@ -24,7 +24,7 @@ json::Value server_entry_to_json(const ServerEntry& entry);
 // Moves a plain token (no '|') into an empty compile token, trimmed.
 void migrate_legacy_tokens(ServersFile& file);
 
-// The seed of new_server_id: the clock in nanoseconds, the process id and /dev/urandom.
+// The seed of new_server_id: the clock in nanoseconds, the process id and the system's random bits.
 std::uint64_t server_id_seed();
 // The id that the generator gives from `seed` (its lowest bit is set first).
 std::string server_id_from_seed(std::uint64_t seed);
