@@ -1,7 +1,10 @@
 // Block pairing: one walk over the statements with a stack of open blocks. Each statement is
 // matched by its first three upper-cased words: embedded SQL and directives are skipped,
 // routine starts report and discard every block still open, closing words pop the nearest
-// block they may close, and opening words push a block.
+// block they may close, and opening words push a block. Beside the stack a count of open blocks
+// per kind answers "is any block this word may close open?" at once, so that the stack is only
+// walked down to a block that is really there: every statement costs constant time, amortized
+// over the pushes.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -89,11 +92,29 @@ void BlockPairing::report_open(const OpenBlock& block) {
   error_at(std::move(message), block.line, block.column, block.end_column);
 }
 
+static_assert(static_cast<unsigned>(BlockKind::Property) == 8, "one count per block kind");
+
+void BlockPairing::push(const OpenBlock& block) {
+  stack_.push_back(block);
+  ++open_by_kind_[static_cast<unsigned>(block.kind)];
+}
+
+OpenBlock BlockPairing::pop() {
+  OpenBlock block = stack_.back();
+  stack_.pop_back();
+  --open_by_kind_[static_cast<unsigned>(block.kind)];
+  return block;
+}
+
 void BlockPairing::pop_all() {
-  while (!stack_.empty()) {
-    report_open(stack_.back());
-    stack_.pop_back();
+  while (!stack_.empty()) report_open(pop());
+}
+
+bool BlockPairing::any_open(unsigned mask) const {
+  for (unsigned kind = 0; kind < open_by_kind_.size(); ++kind) {
+    if ((mask & (1u << kind)) != 0 && open_by_kind_[kind] != 0) return true;
   }
+  return false;
 }
 
 void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& words) {
@@ -135,9 +156,7 @@ void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& word
         w1->starts_with("END") ? expand_abbreviation(*w1, closing_words()).value_or(*w1) : *w1;
     if (!handle_closing(tokens, words, c)) {
       if (c == "ELSE" || c == "ELSEIF") {
-        bool if_open = std::any_of(stack_.begin(), stack_.end(),
-                                   [](const OpenBlock& b) { return b.kind == BlockKind::If; });
-        if (!if_open) {
+        if (!any_open(bit(BlockKind::If))) {
           std::string_view text = token_text(first, src_);
           error_at(std::string(text) + " fora de If.", first_line, first.column,
                    first.column + char_count(text));
@@ -167,16 +186,10 @@ bool BlockPairing::handle_closing(std::span<const Token> tokens, const WordKeys&
   const Token& first = tokens.front();
   std::string_view text = token_text(first, src_);
   std::uint32_t end_column = first.column + char_count(text);
-  auto found = std::find_if(stack_.rbegin(), stack_.rend(),
-                            [&](const OpenBlock& b) { return (mask & bit(b.kind)) != 0; });
-  if (found != stack_.rend()) {
-    size_t index = static_cast<size_t>(stack_.rend() - found) - 1;
-    while (stack_.size() > index + 1) {
-      report_open(stack_.back());
-      stack_.pop_back();
-    }
-    OpenBlock block = stack_.back();
-    stack_.pop_back();
+  if (any_open(mask)) {
+    // Every entry passed on the way down is popped, so the walk costs no more than the pushes.
+    while ((mask & bit(stack_.back().kind)) == 0) report_open(pop());
+    OpenBlock block = pop();
     if (block.line < first.line) {
       report_.folds.push_back(FoldRegion{"block", block.line, first.line - 1});
     }
@@ -230,8 +243,7 @@ void BlockPairing::handle_opening(std::span<const Token> tokens, const WordKeys&
   if (!kind) return;
   const Token& first = tokens.front();
   std::uint32_t column = first.column;
-  stack_.push_back(
-      OpenBlock{first.line, column, column + char_count(token_text(first, src_)), *kind});
+  push(OpenBlock{first.line, column, column + char_count(token_text(first, src_)), *kind});
 }
 
 void BlockPairing::finish(std::uint32_t line_count) {

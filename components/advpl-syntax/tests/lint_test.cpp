@@ -192,6 +192,89 @@ TEST(Lint, BlockPairing) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(Lint, BlockPairingAfterPopsAndRoutineStarts) {
+  // Blocks popped on the way to a closer, by a routine start or by the closer itself no longer
+  // count as open for a later closer or ELSE.
+  const Case cases[] = {
+      {"closer found below two others", "If a\nWhile b\nFor c\nEndIf",
+       "2:1-2:6 erro: While aberto aqui não foi fechado (falta EndDo).\n"
+       "3:1-3:4 erro: For aberto aqui não foi fechado (falta Next).\n",
+       "block 1-3"},
+      {"routine start empties the stack", "Function A()\nIf a\nFunction B()\nEndIf",
+       "2:1-2:3 erro: If aberto aqui não foi fechado (falta EndIf).\n"
+       "4:1-4:6 erro: EndIf sem bloco aberto.\n",
+       "function 1-2 function 3-4"},
+      {"else after a routine start", "If a\nFunction B()\nElse",
+       "1:1-1:3 erro: If aberto aqui não foi fechado (falta EndIf).\n"
+       "3:1-3:5 erro: Else fora de If.\n",
+       "function 2-3"},
+      {"else after the if closed", "If a\nEndIf\nElse", "3:1-3:5 erro: Else fora de If.\n",
+       "block 1-1"},
+      {"second enddo finds nothing", "If a\nWhile b\nEndDo\nEndIf\nEndDo",
+       "5:1-5:6 erro: EndDo sem bloco aberto.\n", "block 1-3 block 2-2"},
+      {"endfunction leaves the blocks open", "While a\nIf b\nEndFunction\nEndDo",
+       "2:1-2:3 erro: If aberto aqui não foi fechado (falta EndIf).\n", "block 1-3"},
+      {"end closes the nearest block", "Do Case\nIf a\nEnd\nEnd", "", "block 1-3 block 2-2"},
+      {"if popped by end class", "Class A\nIf a\nEnd Class\nElse",
+       "2:1-2:3 erro: If aberto aqui não foi fechado (falta EndIf).\n"
+       "4:1-4:5 erro: Else fora de If.\n",
+       "block 1-2"},
+      {"class popped by endif", "If a\nClass A\nEndIf\nEndClass",
+       "2:1-2:6 erro: Class aberto aqui não foi fechado (falta EndClass).\n"
+       "4:1-4:9 erro: EndClass sem bloco aberto.\n",
+       "block 1-2"},
+      {"two popped by endtry", "Try\nBegin Sequence\nInterface I\nEndTry\nEndInterface",
+       "2:1-2:6 erro: Begin Sequence aberto aqui não foi fechado (falta End Sequence).\n"
+       "3:1-3:10 erro: Interface aberto aqui não foi fechado (falta EndInterface).\n"
+       "5:1-5:13 erro: EndInterface sem bloco aberto.\n",
+       "block 1-3"},
+      {"while popped by endproperty", "Property P\nWhile x\nEndProperty\nEndDo",
+       "2:1-2:6 erro: While aberto aqui não foi fechado (falta EndDo).\n"
+       "4:1-4:6 erro: EndDo sem bloco aberto.\n",
+       "block 1-2"},
+      {"if popped by next", "For i := 1 To 2\nIf a\nNext\nElse\nEndIf",
+       "2:1-2:3 erro: If aberto aqui não foi fechado (falta EndIf).\n"
+       "4:1-4:5 erro: Else fora de If.\n"
+       "5:1-5:6 erro: EndIf sem bloco aberto.\n",
+       "block 1-2"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Lint, BlockPairingIsLinearInTheOpenBlocks) {
+  // Searching the whole stack for each closer or ELSE would take seconds here.
+  constexpr std::size_t n = 100000;
+  // Each EndDo meets n open Ifs and closes none of them.
+  std::string closers;
+  for (std::size_t i = 0; i < n; ++i) closers += "If x\n";
+  for (std::size_t i = 0; i < n / 2; ++i) closers += "EndDo\n";
+  for (std::size_t i = 0; i < n; ++i) closers += "EndIf\n";
+  LintReport report = advpl_syntax::lint(closers, false);
+  ASSERT_EQ(report.diagnostics.size(), n / 2);
+  EXPECT_EQ(report.diagnostics.front().line, n + 1);
+  EXPECT_EQ(report.diagnostics.back().line, n + n / 2);
+  EXPECT_EQ(report.diagnostics.back().message,
+            "EndDo não fecha nenhum bloco aberto (o último aberto é If na linha 100000, que pede "
+            "EndIf).");
+  ASSERT_EQ(report.folds.size(), n);
+  EXPECT_EQ(report.folds.front().end_line, 2 * n + n / 2 - 1);
+
+  // Each Else has its If on top of n loops.
+  std::string elses;
+  for (std::size_t i = 0; i < n; ++i) elses += "For i := 1 To 2\n";
+  elses += "If x\n";
+  for (std::size_t i = 0; i < n; ++i) elses += "Else\n";
+  elses += "EndIf\n";
+  for (std::size_t i = 0; i < n; ++i) elses += "Next\n";
+  report = advpl_syntax::lint(elses, false);
+  EXPECT_TRUE(report.diagnostics.empty());
+  ASSERT_EQ(report.folds.size(), n + 1);
+  EXPECT_EQ(report.folds.front().start_line, 1u);
+  EXPECT_EQ(report.folds.front().end_line, 3 * n + 1);
+  EXPECT_EQ(report.folds.back().start_line, n + 1);
+  EXPECT_EQ(report.folds.back().end_line, 2 * n + 1);
+}
+
 TEST(Lint, ReportIsOrderedAcrossPasses) {
   // The string pass runs before the pairing, and the "comment" fold is found before the "block"
   // fold that starts earlier.
