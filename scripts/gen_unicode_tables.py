@@ -103,10 +103,18 @@ def main():
     uppercase = property_points("DerivedCoreProperties.txt", "Uppercase")
     lowercase = property_points("DerivedCoreProperties.txt", "Lowercase")
     numeric = set()
+    decimal = set()
+    # Word characters of regular expressions (Unicode Technical Standard #18, annex C):
+    # Alphabetic, marks, decimal numbers, connector punctuation and the join controls.
+    word = set(alphabetic) | property_points("PropList.txt", "Join_Control")
     simple_lower = {}
     for cp, fields in unicode_data():
         if fields[2] in ("Nd", "Nl", "No"):
             numeric.add(cp)
+        if fields[2] == "Nd":
+            decimal.add(cp)
+        if fields[2] in ("Mn", "Mc", "Me", "Nd", "Pc"):
+            word.add(cp)
         if fields[13]:
             simple_lower[cp] = int(fields[13], 16)
 
@@ -136,7 +144,8 @@ def main():
     out.append(f'const char ucd_version[] = "{version}";')
     out.append("")
     for name, points in (("white_space", white_space), ("alphabetic", alphabetic),
-                         ("numeric", numeric), ("uppercase", uppercase),
+                         ("numeric", numeric), ("decimal_number", decimal),
+                         ("word", word), ("uppercase", uppercase),
                          ("lowercase", lowercase)):
         text, _ = emit_ranges(name, points)
         out.append(text)

@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "unicode/unicode.hpp"
+
 namespace unicode::tables {
 
-struct Range {
-  char32_t first;
-  char32_t last;  // inclusive
-};
+using Range = CodeRange;
 
 struct LowerPair {
   char32_t from;
@@ -31,6 +30,10 @@ extern const Range alphabetic[];
 extern const std::size_t alphabetic_size;
 extern const Range numeric[];
 extern const std::size_t numeric_size;
+extern const Range decimal_number[];
+extern const std::size_t decimal_number_size;
+extern const Range word[];
+extern const std::size_t word_size;
 extern const Range uppercase[];
 extern const std::size_t uppercase_size;
 extern const Range lowercase[];

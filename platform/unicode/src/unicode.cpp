@@ -44,6 +44,22 @@ bool is_numeric(char32_t c) {
   return in_ranges(tables::numeric, tables::numeric_size, c);
 }
 
+bool is_decimal_number(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return in_ranges(tables::decimal_number, tables::decimal_number_size, c);
+}
+
+bool is_word(char32_t c) {
+  if (c < 0x80) return ascii_alpha(c) || (c >= '0' && c <= '9') || c == '_';
+  return in_ranges(tables::word, tables::word_size, c);
+}
+
+std::span<const CodeRange> word_ranges() { return {tables::word, tables::word_size}; }
+std::span<const CodeRange> decimal_number_ranges() {
+  return {tables::decimal_number, tables::decimal_number_size};
+}
+std::span<const CodeRange> white_space_ranges() { return {tables::white_space, tables::white_space_size}; }
+
 bool is_uppercase(char32_t c) {
   if (c < 0x80) return c >= 'A' && c <= 'Z';
   return in_ranges(tables::uppercase, tables::uppercase_size, c);

@@ -271,3 +271,72 @@ TEST(UnicodeData, NumericAndLowercaseMatchUnicodeData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Unicode, WordCharactersAndDecimalDigits) {
+  struct Case {
+    char32_t c;
+    bool word, decimal;
+  };
+  const Case cases[] = {
+      {U'a', true, false},    {U'_', true, false},     {U'7', true, true},     {U'-', false, false},
+      {U' ', false, false},   {0x301, true, false},    // COMBINING ACUTE ACCENT, Mn
+      {0x20DD, true, false},  // COMBINING ENCLOSING CIRCLE, Me
+      {0x0903, true, false},  // DEVANAGARI SIGN VISARGA, Mc
+      {0x203F, true, false},  // UNDERTIE, Pc
+      {0x200C, true, false},  {0x200D, true, false},   // join controls
+      {0x200B, false, false}, {0x0663, true, true},    {0xB2, false, false},   // ² is No, not Nd
+      {0x2167, true, false},  // ROMAN NUMERAL EIGHT is Alphabetic
+      {0xE7, true, false},    {0x1F600, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.c));
+    EXPECT_EQ(unicode::is_word(c.c), c.word);
+    EXPECT_EQ(unicode::is_decimal_number(c.c), c.decimal);
+  }
+}
+
+TEST(UnicodeData, WordAndDecimalMatchUnicodeData) {
+  if (!have_ucd()) GTEST_SKIP() << "no UCD files in " << ucd_dir;
+  std::vector<bool> word = listed("DerivedCoreProperties.txt", "Alphabetic");
+  std::vector<bool> joiners = listed("PropList.txt", "Join_Control");
+  std::vector<bool> decimal(code_space);
+  unsigned long range_first = 0;
+  for (const std::string& line : read_lines("UnicodeData.txt")) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string field; std::getline(ss, field, ';');) f.push_back(field);
+    ASSERT_GE(f.size(), 3u) << line;
+    unsigned long cp = std::stoul(f[0], nullptr, 16), first = cp;
+    if (f[1].find(", First>") != std::string::npos) {
+      range_first = cp;
+      continue;
+    }
+    if (f[1].find(", Last>") != std::string::npos) first = range_first;
+    const std::string& gc = f[2];
+    for (unsigned long c = first; c <= cp; ++c) {
+      if (gc == "Nd") decimal[c] = true;
+      if (gc == "Mn" || gc == "Mc" || gc == "Me" || gc == "Nd" || gc == "Pc") word[c] = true;
+    }
+  }
+  size_t mismatches = 0;
+  for (char32_t c = 0; c < code_space; ++c) {
+    const bool want_word = word[c] || joiners[c];
+    if (unicode::is_word(c) != want_word && ++mismatches <= 5) ADD_FAILURE() << "word U+" << std::hex << unsigned(c);
+    if (unicode::is_decimal_number(c) != decimal[c] && ++mismatches <= 5) {
+      ADD_FAILURE() << "decimal U+" << std::hex << unsigned(c);
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  // The range lists describe the same sets.
+  for (auto ranges : {unicode::word_ranges(), unicode::decimal_number_ranges(), unicode::white_space_ranges()}) {
+    ASSERT_FALSE(ranges.empty());
+    for (std::size_t i = 1; i < ranges.size(); ++i) EXPECT_GT(ranges[i].first, ranges[i - 1].last + 1);
+  }
+  for (auto [first, last] : unicode::word_ranges()) {
+    EXPECT_TRUE(unicode::is_word(first) && unicode::is_word(last));
+  }
+}
+
+}  // namespace

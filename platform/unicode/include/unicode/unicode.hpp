@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,27 @@ bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
 // True for characters of general category Nd, Nl or No.
 bool is_numeric(char32_t c);
+// True for characters of general category Nd (decimal digits).
+bool is_decimal_number(char32_t c);
+// True for the word characters of regular expressions: Alphabetic, marks (Mn, Mc, Me),
+// decimal numbers (Nd), connector punctuation (Pc) and the join controls U+200C, U+200D.
+bool is_word(char32_t c);
 // True for characters with the Uppercase property.
 bool is_uppercase(char32_t c);
 // True for characters with the Lowercase property.
 bool is_lowercase(char32_t c);
+
+// A run of code points, both ends included.
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+// The sets of characters that regular-expression classes are built from, as sorted,
+// disjoint, non-adjacent ranges.
+std::span<const CodeRange> word_ranges();
+std::span<const CodeRange> decimal_number_ranges();
+std::span<const CodeRange> white_space_ranges();
 
 // Appends the full lower-case mapping of c (1 to 3 characters, SpecialCasing's
 // unconditional mappings included); c itself when it has no mapping.
