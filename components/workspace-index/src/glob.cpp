@@ -21,9 +21,10 @@ std::vector<regex::Matcher> matchers_for(const std::vector<CompiledGlob>& globs)
   return matchers;
 }
 
+// Globs compile for the linear-time engine only, so a search never stops short.
 bool matches_text(regex::Matcher& matcher, std::string_view text) {
   regex::Match m;
-  return matcher.find(text, 0, false, false, m) > 0;
+  return matcher.find(text, 0, m) == regex::Found::Match;
 }
 
 bool set_matches(const std::vector<CompiledGlob>& globs, std::vector<regex::Matcher>& matchers,
@@ -102,8 +103,11 @@ std::optional<std::string> glob_pattern(std::string_view glob) {
 std::optional<CompiledGlob> glob_to_regex(std::string_view glob) {
   auto translation = translate(glob);
   if (!translation) return std::nullopt;
-  // Paths from git may hold bytes that are not UTF-8, so the subjects are not trusted.
-  auto compiled = regex::Regex::compile(translation->pattern);
+  // Paths from git may hold bytes that are not UTF-8, so the subjects are not trusted. The
+  // answer must never depend on a backtracking limit, so only the linear engine may run it.
+  regex::Options options;
+  options.linear_only = true;
+  auto compiled = regex::Regex::compile(translation->pattern, options);
   if (!compiled) return std::nullopt;
   return CompiledGlob{std::move(compiled).value(), !translation->has_slash};
 }

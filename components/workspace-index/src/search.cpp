@@ -219,8 +219,12 @@ std::string decode_search_text(std::string bytes) {
 base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
   if (query.text.empty()) return base::fail(std::string("busca vazia"));
   std::string pattern = query.regex ? query.text : regex::escape(query.text);
-  if (query.word) pattern = "\\b(?:" + pattern + ")\\b";
   regex::Options options;
+  // Literal text takes its word boundaries from the matcher, which checks both ends of each
+  // occurrence; a regular expression needs them inside, where a shorter or longer match at
+  // the same place may still meet them.
+  if (query.word && query.regex) pattern = "\\b(?:" + pattern + ")\\b";
+  options.whole_words = query.word && !query.regex;
   options.case_insensitive = !query.case_sensitive;
   options.multi_line = true;
   // Subjects are decoded sources, always well-formed UTF-8.
@@ -238,16 +242,17 @@ std::optional<std::string> read_search_file(const std::filesystem::path& path) {
   return decode_search_text(std::move(*bytes));
 }
 
-std::vector<SearchMatch> search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit) {
-  std::vector<SearchMatch> matches;
+TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit) {
+  TextMatches out;
   LineState st;
-  matcher.for_each_match(text, [&](const regex::Match& m) {
+  const regex::Scan scan = matcher.for_each_match(text, [&](const regex::Match& m) {
     if (m.start == m.end) return true;  // empty matches are never reported
-    matches.push_back(measure(text, m, st));
-    return matches.size() < limit;
+    out.matches.push_back(measure(text, m, st));
+    return out.matches.size() < limit;
   });
-  // A file whose search hit the backtracking limits keeps the matches found before it.
-  return matches;
+  // A search that hit the backtracking limits keeps the matches found before it.
+  out.complete = scan == regex::Scan::Complete;
+  return out;
 }
 
 std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
@@ -255,9 +260,9 @@ std::optional<FileMatches> search_file(const std::filesystem::path& root, const 
   auto text = read_search_file(root / path);
   if (!text) return std::nullopt;
   regex::Matcher matcher(regex);
-  auto matches = search_text(*text, matcher, limit);
-  if (matches.empty()) return std::nullopt;
-  return FileMatches{path, std::move(matches)};
+  auto found = search_text(*text, matcher, limit);
+  if (found.matches.empty() && found.complete) return std::nullopt;
+  return FileMatches{path, std::move(found.matches), found.complete};
 }
 
 base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
@@ -291,8 +296,16 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
     return file;
   };
   auto found = par_map(kept, search_one);
+  // A file whose search stopped short counts as incomplete unless the merge keeps fewer of
+  // its matches than were found before it stopped, or leaves it out. Files without a match
+  // that stopped short after the limit was reached matter only when nothing is cut later.
+  std::size_t incomplete_before_full = SIZE_MAX;
   for (auto& file : found) {
     if (!file) continue;
+    if (file->matches.empty()) {
+      results.incomplete.push_back({std::move(file->path), std::string(backtracking_limit_reason)});
+      continue;
+    }
     if (results.total_matches >= limit) {
       results.truncated = true;
       break;
@@ -301,9 +314,17 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
     if (file->matches.size() > room) {
       file->matches.resize(room);
       results.truncated = true;
+    } else if (!file->complete) {
+      results.incomplete.push_back({file->path, std::string(backtracking_limit_reason)});
     }
     results.total_matches += file->matches.size();
     results.files.push_back(std::move(*file));
+    if (results.total_matches >= limit && incomplete_before_full == SIZE_MAX) {
+      incomplete_before_full = results.incomplete.size();
+    }
+  }
+  if (results.truncated && incomplete_before_full < results.incomplete.size()) {
+    results.incomplete.resize(incomplete_before_full);
   }
   return results;
 }

@@ -64,11 +64,19 @@ TEST(Glob, Matching) {
       {"a+b.prw", "a+b.prw", true},
       {"a+b.prw", "aab.prw", false},
       {"ação", "fontes/AÇÃO/x.prw", true},
+      // Runs of stars never depend on how far a backtracking search would go.
+      {"***************s*", "sxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
+      {"***************s*", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", false},
+      {"*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", true},
+      {"**/**/**/**/**/**/**/x/**", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/y/z", false},
+      {"**/**/**/**/**/**/**/x/**", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/z", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.glob) + " ~ " + std::string(c.path));
     auto globs = compile_glob_list(c.glob);
     ASSERT_EQ(globs.size(), 1u);
+    EXPECT_TRUE(globs[0].regex.linear());
     EXPECT_EQ(glob_set_matches(globs, c.path), c.want);
   }
 }

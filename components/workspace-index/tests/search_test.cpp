@@ -32,10 +32,12 @@ std::string dump(const SearchQuery& query, std::string_view text, std::size_t li
   if (!re) return "error: " + re.error();
   regex::Matcher matcher(*re);
   std::string out;
-  for (const auto& m : workspace_index::search_text(text, matcher, limit)) {
+  const auto found = workspace_index::search_text(text, matcher, limit);
+  for (const auto& m : found.matches) {
     out += std::to_string(m.line) + ":" + std::to_string(m.column) + "+" + std::to_string(m.length) + " [" +
            std::to_string(m.preview_start) + "," + std::to_string(m.preview_end) + ") " + m.preview + "\n";
   }
+  if (!found.complete) out += "incomplete\n";
   return out;
 }
 
@@ -241,12 +243,63 @@ TEST(Search, GlobsNarrowTheFiles) {
   EXPECT_EQ(results->files_searched, want.size());
 }
 
-TEST(Search, CatastrophicPatternEndsWithWhatWasFound) {
-  SearchQuery q = literal("ok|(a+)+$");
+TEST(Search, NestedQuantifiersAndUnicodeWords) {
+  SearchQuery nested = literal("(\\w+,?\\s*)+\\)");
+  nested.regex = true;
+  EXPECT_EQ(dump(nested, "palavra0 palavra1 palavra2\nfoo(a, b)\n"), "2:5+5 [4,9) foo(a, b)\n");
+  SearchQuery catastrophic = literal("ok|(a+)+$");
+  catastrophic.regex = true;
+  catastrophic.case_sensitive = true;
+  const std::string text = "ok\n" + std::string(30000, 'a') + "b\nok\n";
+  EXPECT_EQ(dump(catastrophic, text), "1:1+2 [0,2) ok\n3:1+2 [0,2) ok\n");
+
+  // A combining mark belongs to the word it follows.
+  SearchQuery word = literal("cafe");
+  word.word = true;
+  EXPECT_EQ(dump(word, "cafe\u0301 cafe"), "1:7+4 [6,10) cafe\u0301 cafe\n");
+  word.regex = true;
+  EXPECT_EQ(dump(word, "cafe\u0301 cafe"), "1:7+4 [6,10) cafe\u0301 cafe\n");
+  SearchQuery alternatives = literal("a|ab");
+  alternatives.regex = true;
+  alternatives.word = true;
+  EXPECT_EQ(dump(alternatives, "ab a"), "1:1+2 [0,2) ab a\n1:4+1 [3,4) ab a\n");
+}
+
+TEST(Search, BacktrackingLimitMakesTheSearchIncomplete) {
+  SearchQuery q = literal("ok|\\b(a+)+$");
   q.regex = true;
   q.case_sensitive = true;
-  std::string text = "ok\n" + std::string(30000, 'a') + "b\nok\n";
-  EXPECT_EQ(dump(q, text), "1:1+2 [0,2) ok\n");
+  const std::string text = "ok\n" + std::string(30000, 'a') + "b\nok\n";
+  EXPECT_EQ(dump(q, text), "1:1+2 [0,2) ok\nincomplete\n");
+
+  TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 100; ++i) {
+    files.push_back("f" + std::to_string(100 + i) + ".prw");
+    dir.write(files.back(), "nada\n");
+  }
+  dir.write(files[10], text);                                  // matches, then the limit
+  dir.write(files[20], std::string(30000, 'a') + "b\n");       // the limit before any match
+  dir.write(files[30], "ok\n");
+  auto results = workspace_index::search_workspace(dir.path(), files, q, 5000);
+  ASSERT_TRUE(results.has_value());
+  ASSERT_EQ(results->files.size(), 2u);
+  EXPECT_EQ(results->files[0].path, files[10]);
+  EXPECT_EQ(results->files[0].matches.size(), 1u);
+  EXPECT_EQ(results->files[1].path, files[30]);
+  EXPECT_EQ(results->total_matches, 2u);
+  ASSERT_EQ(results->incomplete.size(), 2u);
+  EXPECT_EQ(results->incomplete[0].path, files[10]);
+  EXPECT_EQ(results->incomplete[1].path, files[20]);
+  EXPECT_EQ(results->incomplete[0].reason, "limite de backtracking da expressão regular");
+
+  // A file cut by the limit inside the matches it found shows exactly what a complete search
+  // would have shown, and later files are left out: nothing is missing.
+  auto cut = workspace_index::search_workspace(dir.path(), files, q, 1);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->total_matches, 1u);
+  EXPECT_TRUE(cut->truncated);
+  EXPECT_TRUE(cut->incomplete.empty());
 }
 
 }  // namespace

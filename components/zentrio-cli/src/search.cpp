@@ -96,7 +96,15 @@ base::Status run_search(const Args& args) {
          " arquivo(s) de " + std::to_string(results->files_searched) + " lido(s)" +
          (results->truncated ? " (parou no limite)" : "") + "\n";
   console::out(out);
-  return {};
+  // Matches may be missing from a file whose search stopped short: every match found is
+  // printed all the same, but the command does not succeed.
+  if (results->incomplete.empty()) return {};
+  std::string warnings;
+  for (const auto& file : results->incomplete) {
+    warnings += "aviso: " + file.path + ": busca incompleta (" + file.reason + ")\n";
+  }
+  console::err(warnings);
+  return base::fail("busca incompleta em " + std::to_string(results->incomplete.size()) + " arquivo(s)");
 }
 
 base::Status run_symbols(const Args& args) {

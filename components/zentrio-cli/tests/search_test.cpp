@@ -160,6 +160,52 @@ TEST(SearchCommand, InsideGitUsesGitsListing) {
   EXPECT_EQ(sub.out, "a.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
 }
 
+TEST(SearchCommand, EveryMatchOfNestedQuantifiersAndUnicodeWords) {
+  TempDir dir;
+  dir.write("x.prw", "palavra0 palavra1 palavra2\nfoo(a, b)\n");
+  dir.write("y.prw", "cMsg := \"" + std::string(40000, 'A') + "\\\"\" + cafe\u0301 cafe\n");
+  cli_test::Run nested = zentrio({"search", dir.str(), "(\\w+,?\\s*)+\\)", "--regex"});
+  EXPECT_EQ(nested.status, 0) << nested.err;
+  EXPECT_EQ(nested.out, "x.prw:2:5: foo(a, b)\n1 ocorrência(s) em 1 arquivo(s) de 2 lido(s)\n");
+
+  cli_test::Run literal = zentrio({"search", dir.str(), "\"(\\\\.|[^\"])*\"", "--regex"});
+  EXPECT_EQ(literal.status, 0) << literal.err;
+  EXPECT_TRUE(literal.out.starts_with("y.prw:1:9: cMsg := \"AAA")) << literal.out.substr(0, 80);
+  EXPECT_TRUE(literal.out.ends_with("\n1 ocorrência(s) em 1 arquivo(s) de 2 lido(s)\n"));
+
+  // The decomposed "café" (e and a combining acute accent) is not the word "cafe".
+  cli_test::Run word = zentrio({"search", dir.str(), "cafe", "--word"});
+  EXPECT_EQ(word.status, 0) << word.err;
+  EXPECT_TRUE(word.out.starts_with("y.prw:1:40022: ")) << word.out.substr(0, 80);
+  EXPECT_TRUE(word.out.ends_with("\n1 ocorrência(s) em 1 arquivo(s) de 2 lido(s)\n"));
+}
+
+TEST(SearchCommand, IncompleteSearchPrintsWhatItFoundAndFails) {
+  TempDir dir;
+  dir.write("a.prw", "ok\n" + std::string(30000, 'a') + "b\n");
+  dir.write("b.prw", std::string(30000, 'a') + "b\n");
+  dir.write("c.prw", "ok\n");
+  cli_test::Run run = zentrio({"search", dir.str(), "ok|\\b(a+)+$", "--regex", "--case"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "a.prw:1:1: ok\nc.prw:1:1: ok\n2 ocorrência(s) em 2 arquivo(s) de 3 lido(s)\n");
+  EXPECT_EQ(run.err,
+            "aviso: a.prw: busca incompleta (limite de backtracking da expressão regular)\n"
+            "aviso: b.prw: busca incompleta (limite de backtracking da expressão regular)\n"
+            "erro: busca incompleta em 2 arquivo(s)\n");
+}
+
+TEST(SearchCommand, GlobsDoNotDependOnBacktracking) {
+  TempDir dir;
+  const std::string name = "s" + std::string(30, 'x');
+  dir.write(name, "alvo\n");
+  dir.write("outro.prw", "alvo\n");
+  const std::string glob(15, '*');
+  EXPECT_EQ(zentrio({"search", dir.str(), "alvo", "--include", glob + "s*"}).out,
+            name + ":1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+  EXPECT_EQ(zentrio({"search", dir.str(), "alvo", "--exclude", glob + "s*"}).out,
+            "outro.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+}
+
 TEST(SymbolsCommand, ListsInLocationOrderWithCountsOnStandardError) {
   TempDir dir;
   dir.write("src/ab.prw", "Function Ab()\nReturn\n");

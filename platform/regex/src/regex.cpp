@@ -1,26 +1,35 @@
-// The regular-expression layer over PCRE2 (8-bit code units, UTF mode).
+// The regular-expression layer: RE2 for every pattern it can express, PCRE2 (8-bit code
+// units, UTF mode) for the rest.
 //
-// A Regex holds the compiled code, JIT-compiled when the platform supports it, behind a
-// shared pointer so that copies and threads share one read-only compilation. Each Matcher
-// owns what PCRE2 writes while matching: the match data, a match context with the
-// backtracking limits, and a JIT stack. Because PCRE2 backtracks, a pathological pattern such
-// as "(a+)+$" could run for hours on a long line; the match and depth limits turn that into
-// an ordinary "limit hit" result that callers treat as the end of the subject.
+// RE2 runs an automaton whose time grows linearly with the subject and which never gives up,
+// and one compiled RE2 is safe to share between threads. Its "\w", "\d" and "\s" are ASCII
+// only, so before compiling, the pattern is walked once and each of those escapes (and their
+// negations, inside and outside bracketed classes) is written out as the Unicode class it
+// stands for: word characters are Alphabetic, marks, decimal numbers, connector punctuation
+// and the join controls; digits are the decimal numbers; spaces are White_Space.
 //
-// In caseless UTF mode "s" also matches U+017F and "k" also matches U+212A, two characters
-// whose UTF-8 forms are longer than one byte; a pattern that begins with one of those letters
-// therefore gets no fixed first code unit, and PCRE2 falls back to a slow scan of the whole
-// subject. Such a pattern (the letter may stand behind leading "\b" and "(?:") is compiled a
-// second time with that letter written as "(?-i:[sS])" (or "[kK]"): the two forms match alike
-// on every subject that does not hold the wide character, which the matcher checks once per
-// subject before it uses the second form.
+// RE2's "\b" and "\B" are ASCII only as well, and it has no backreferences or lookaround.
+// A pattern that writes a word boundary, or that RE2 refuses, goes to PCRE2, with the same
+// class widening and each boundary written as lookaround over the widened word class. PCRE2
+// backtracks, so a pathological pattern such as "(a+)+$" could run for hours on a long line;
+// its match and depth limits turn that into a Limited result, which callers must report.
+//
+// Whole-word matching of literal text needs no boundary in the pattern: the matcher checks
+// both ends of each candidate itself and, when one is refused, searches again one character
+// after the candidate's start.
 #include "regex/regex.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <re2/re2.h>
 
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "unicode/unicode.hpp"
 
 namespace regex {
 namespace {
@@ -31,8 +40,173 @@ constexpr std::uint32_t match_limit = 5'000'000;
 constexpr std::uint32_t depth_limit = 10'000;
 constexpr std::size_t jit_stack_start = 32 * 1024;
 constexpr std::size_t jit_stack_max = 1024 * 1024;
+// RE2's memory budget for one pattern, program and automaton cache together. The widened
+// classes make programs larger than RE2's default budget expects; the cache is filled only
+// as the subjects need it, and when it runs out RE2 falls back to a slower linear search.
+constexpr std::int64_t linear_max_mem = 256LL << 20;
 
-std::string error_text(int code, PCRE2_SIZE offset) {
+constexpr char32_t last_code_point = 0x10FFFF;
+constexpr char32_t surrogates_first = 0xD800;
+constexpr char32_t surrogates_last = 0xDFFF;
+
+void append_code_point(std::string& out, char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(c));
+  out += buffer;
+}
+
+// The ranges as the inside of a bracketed class ("\x{30}-\x{39}\x{5F}...").
+std::string class_body(std::span<const unicode::CodeRange> ranges) {
+  std::string out;
+  for (auto [first, last] : ranges) {
+    append_code_point(out, first);
+    if (last != first) {
+      out += '-';
+      append_code_point(out, last);
+    }
+  }
+  return out;
+}
+
+// The scalar values outside the ranges (surrogates are never characters).
+std::vector<unicode::CodeRange> complement(std::span<const unicode::CodeRange> ranges) {
+  std::vector<unicode::CodeRange> out;
+  char32_t next = 0;
+  auto add = [&](char32_t first, char32_t last) {
+    if (first > last) return;
+    if (first <= surrogates_last && last >= surrogates_first) {
+      if (first < surrogates_first) out.push_back({first, surrogates_first - 1});
+      if (last > surrogates_last) out.push_back({surrogates_last + 1, last});
+      return;
+    }
+    out.push_back({first, last});
+  };
+  for (auto [first, last] : ranges) {
+    if (first > next) add(next, first - 1);
+    next = last + 1;
+  }
+  if (next <= last_code_point) add(next, last_code_point);
+  return out;
+}
+
+// The class bodies of "\w", "\d", "\s" and of their negations, built once.
+struct ClassBodies {
+  std::string word, not_word, digit, not_digit, space, not_space;
+  ClassBodies()
+      : word(class_body(unicode::word_ranges())),
+        not_word(class_body(complement(unicode::word_ranges()))),
+        digit(class_body(unicode::decimal_number_ranges())),
+        not_digit(class_body(complement(unicode::decimal_number_ranges()))),
+        space(class_body(unicode::white_space_ranges())),
+        not_space(class_body(complement(unicode::white_space_ranges()))) {}
+};
+
+const ClassBodies& class_bodies() {
+  static const ClassBodies bodies;  // immutable once built; the build is thread-safe
+  return bodies;
+}
+
+// A class escape ("\w", "\W", "\d", "\D", "\s", "\S"): its positive set's body, the body of
+// the complement of that set, and whether the escape stands for the complement.
+struct ClassEscape {
+  const std::string* positive = nullptr;
+  const std::string* complement = nullptr;
+  bool negated = false;
+};
+
+ClassEscape class_escape(char letter) {
+  const ClassBodies& b = class_bodies();
+  const bool negated = letter >= 'A' && letter <= 'Z';
+  switch (letter | 0x20) {
+    case 'w': return {&b.word, &b.not_word, negated};
+    case 'd': return {&b.digit, &b.not_digit, negated};
+    case 's': return {&b.space, &b.not_space, negated};
+    default: return {};
+  }
+}
+
+struct Translation {
+  std::string linear;        // for RE2
+  std::string backtracking;  // for PCRE2
+  bool word_boundary = false;  // the pattern writes "\b" or "\B" outside a class
+};
+
+// Widens the class escapes of `pattern` and writes its word boundaries as lookaround (for the
+// backtracking form). Everything else is copied as it is, so that the engines' own syntax
+// and errors stay in force.
+Translation translate(std::string_view pattern) {
+  Translation t;
+  auto copy = [&](std::string_view part) {
+    t.linear += part;
+    t.backtracking += part;
+  };
+  const std::size_t n = pattern.size();
+  bool in_class = false;
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < n) {
+      const char e = pattern[i + 1];
+      if (e == 'Q') {  // literal text up to "\E"
+        std::size_t close = pattern.find("\\E", i + 2);
+        std::size_t end = close == std::string_view::npos ? n : close + 2;
+        copy(pattern.substr(i, end - i));
+        i = end;
+        continue;
+      }
+      if (const ClassEscape escape = class_escape(e); escape.positive != nullptr) {
+        if (in_class) {
+          copy(escape.negated ? *escape.complement : *escape.positive);
+        } else {
+          // Outside a class a negation is the negated class of the positive set.
+          copy(escape.negated ? "[^" : "[");
+          copy(*escape.positive);
+          copy("]");
+        }
+        i += 2;
+        continue;
+      }
+      if (!in_class && (e == 'b' || e == 'B')) {
+        t.word_boundary = true;
+        t.linear += pattern.substr(i, 2);
+        const std::string w = "[" + class_bodies().word + "]";
+        t.backtracking += e == 'b' ? "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))"
+                                   : "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
+        i += 2;
+        continue;
+      }
+      // "\c" takes the character after it as its argument, whatever it is.
+      const std::size_t length = e == 'c' && i + 2 < n ? 3 : 2;
+      copy(pattern.substr(i, length));
+      i += length;
+      continue;
+    }
+    if (in_class) {
+      if (c == '[' && i + 1 < n && pattern[i + 1] == ':') {  // a POSIX class such as [:alpha:]
+        std::size_t close = pattern.find(":]", i + 2);
+        if (close != std::string_view::npos) {
+          copy(pattern.substr(i, close + 2 - i));
+          i = close + 2;
+          continue;
+        }
+      }
+      if (c == ']') in_class = false;
+      copy(pattern.substr(i, 1));
+      ++i;
+      continue;
+    }
+    copy(pattern.substr(i, 1));
+    ++i;
+    if (c == '[') {
+      in_class = true;
+      if (i < n && pattern[i] == '^') copy(pattern.substr(i++, 1));
+      if (i < n && pattern[i] == ']') copy(pattern.substr(i++, 1));  // a leading "]" is literal
+    }
+  }
+  return t;
+}
+
+std::string pcre2_error_text(int code, PCRE2_SIZE offset) {
   PCRE2_UCHAR buffer[256];
   int n = pcre2_get_error_message(code, buffer, sizeof buffer);
   std::string text = n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n))
@@ -40,117 +214,105 @@ std::string error_text(int code, PCRE2_SIZE offset) {
   return text + " at offset " + std::to_string(offset);
 }
 
-// The UTF-8 form of the other character that caseless `letter` matches beyond ASCII, when
-// that letter is one of the two that have one; empty otherwise.
-std::string_view wide_case_partner(char letter) {
-  switch (letter) {
-    case 's':
-    case 'S':
-      return "\xC5\xBF";  // U+017F LATIN SMALL LETTER LONG S
-    case 'k':
-    case 'K':
-      return "\xE2\x84\xAA";  // U+212A KELVIN SIGN
-    default:
-      return {};
-  }
+std::uint32_t pcre2_flags(const Options& options) {
+  std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
+  if (options.case_insensitive) flags |= PCRE2_CASELESS;
+  if (options.multi_line) flags |= PCRE2_MULTILINE;
+  if (!options.valid_utf_subjects) flags |= PCRE2_MATCH_INVALID_UTF;
+  return flags;
 }
 
-bool contains(std::string_view subject, std::string_view needle) {
-  const char* at = subject.data();
-  const char* end = at + subject.size();
-  while (at < end) {
-    const void* lead = std::memchr(at, needle[0], static_cast<std::size_t>(end - at));
-    if (lead == nullptr) return false;
-    at = static_cast<const char*>(lead);
-    if (static_cast<std::size_t>(end - at) >= needle.size() &&
-        std::memcmp(at, needle.data(), needle.size()) == 0) {
-      return true;
-    }
-    ++at;
-  }
-  return false;
-}
-
-pcre2_code* compile_code(const std::string& pattern, std::uint32_t flags, int& error, PCRE2_SIZE& offset) {
+// Compiles with PCRE2; on failure sets `error` (when PCRE2 could say what failed).
+pcre2_code* compile_pcre2(const std::string& pattern, const Options& options, std::string& error) {
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (context == nullptr) return nullptr;
+  if (context == nullptr) {
+    error = "out of memory";
+    return nullptr;
+  }
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
   pcre2_set_bsr(context, PCRE2_BSR_UNICODE);
+  int code = 0;
+  PCRE2_SIZE offset = PCRE2_UNSET;
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                       flags, &error, &offset, context);
+                                       pcre2_flags(options), &code, &offset, context);
   pcre2_compile_context_free(context);
-  if (compiled != nullptr) pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+  if (compiled == nullptr) {
+    error = offset == PCRE2_UNSET ? std::string("out of memory") : pcre2_error_text(code, offset);
+    return nullptr;
+  }
+  pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
   return compiled;
+}
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether the characters on the two sides of byte `at` differ in being word characters (the
+// text's ends count as non-word characters).
+bool at_word_boundary(std::string_view text, std::size_t at) {
+  bool before = false;
+  if (at > 0) {
+    std::size_t start = at - 1;
+    while (start > 0 && at - start < 4 && is_continuation(text[start])) --start;
+    before = unicode::is_word(unicode::decode_utf8(text, start).value);
+  }
+  const bool after = at < text.size() && unicode::is_word(unicode::decode_utf8(text, at).value);
+  return before != after;
 }
 
 }  // namespace
 
 struct Regex::Code {
-  pcre2_code* code = nullptr;
-  // The same pattern with its first letter matched without the wide partner; used only on
-  // subjects that do not hold `partner`. Null when the pattern needs no such form.
-  pcre2_code* narrow = nullptr;
-  std::string_view partner;
+  std::unique_ptr<const re2::RE2> linear;  // set when RE2 runs the pattern
+  pcre2_code* backtracking = nullptr;      // set otherwise
   std::uint32_t match_options = 0;
+  bool whole_words = false;
 
   Code() = default;
   Code(const Code&) = delete;  // owns the compiled code
   Code& operator=(const Code&) = delete;
-  ~Code() {
-    pcre2_code_free(narrow);
-    pcre2_code_free(code);
-  }
+  ~Code() { pcre2_code_free(backtracking); }
 };
 
 base::Result<Regex> Regex::compile(const std::string& pattern, const Options& options) {
-  std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
-  if (options.case_insensitive) flags |= PCRE2_CASELESS;
-  if (options.multi_line) flags |= PCRE2_MULTILINE;
-  if (!options.valid_utf_subjects) flags |= PCRE2_MATCH_INVALID_UTF;
-
-  int error = 0;
-  PCRE2_SIZE offset = PCRE2_UNSET;
-  pcre2_code* compiled = compile_code(pattern, flags, error, offset);
-  if (compiled == nullptr) {
-    if (offset == PCRE2_UNSET) return base::fail(std::string("out of memory"));
-    return base::fail(error_text(error, offset));
-  }
-
+  const Translation translated = translate(pattern);
   auto code = std::make_shared<Code>();
-  code->code = compiled;
+  code->whole_words = options.whole_words;
+  std::string linear_error;
+  if (!translated.word_boundary) {
+    re2::RE2::Options re2_options;
+    re2_options.set_encoding(re2::RE2::Options::EncodingUTF8);
+    re2_options.set_log_errors(false);
+    re2_options.set_case_sensitive(!options.case_insensitive);
+    re2_options.set_never_capture(true);  // only the whole match is ever asked for
+    re2_options.set_max_mem(linear_max_mem);
+    const std::string text = options.multi_line ? "(?m)" + translated.linear : translated.linear;
+    auto compiled = std::make_unique<const re2::RE2>(text, re2_options);
+    if (compiled->ok()) {
+      code->linear = std::move(compiled);
+      return Regex(std::move(code));
+    }
+    linear_error = compiled->error();
+  }
+  if (options.linear_only) {
+    return base::fail(linear_error.empty() ? std::string("word boundaries need the backtracking engine")
+                                           : linear_error);
+  }
+  std::string error;
+  code->backtracking = compile_pcre2(translated.backtracking, options, error);
+  if (code->backtracking == nullptr) {
+    // Report the error against the pattern as written, whose offsets the user can follow.
+    std::string original_error;
+    if (pcre2_code* original = compile_pcre2(pattern, options, original_error)) {
+      pcre2_code_free(original);
+      return base::fail(std::move(error));
+    }
+    return base::fail(std::move(original_error));
+  }
   if (options.valid_utf_subjects) code->match_options = PCRE2_NO_UTF_CHECK;
-  // A letter in first place, or after leading word boundaries and group openings (as the
-  // whole-word search writes its patterns), is always a literal atom, and a group in its place
-  // keeps every quantifier, alternation and group number of the pattern as it was.
-  std::size_t first = 0;
-  while (true) {
-    if (pattern.compare(first, 2, "\\b") == 0) {
-      first += 2;
-    } else if (pattern.compare(first, 3, "(?:") == 0) {
-      first += 3;
-    } else {
-      break;
-    }
-  }
-  if (options.case_insensitive && first < pattern.size()) {
-    if (std::string_view partner = wide_case_partner(pattern[first]); !partner.empty()) {
-      const char lower = pattern[first] == 's' || pattern[first] == 'S' ? 's' : 'k';
-      std::string narrow = pattern.substr(0, first) + "(?-i:[" + lower + static_cast<char>(lower - 'a' + 'A') +
-                           "])" + pattern.substr(first + 1);
-      int narrow_error = 0;
-      PCRE2_SIZE narrow_offset = 0;
-      code->narrow = compile_code(narrow, flags, narrow_error, narrow_offset);
-      code->partner = partner;
-    }
-  }
   return Regex(std::move(code));
 }
 
-bool Regex::is_match(std::string_view subject) const {
-  Matcher matcher(*this);
-  Match m;
-  return matcher.find_in(matcher.code_for(subject), subject, 0, false, false, m) > 0;
-}
+bool Regex::linear() const { return code_->linear != nullptr; }
 
 struct Matcher::State {
   std::shared_ptr<const Regex::Code> code;
@@ -170,7 +332,8 @@ struct Matcher::State {
 
 Matcher::Matcher(const Regex& regex) : state_(std::make_unique<State>()) {
   state_->code = regex.code_;
-  state_->data = pcre2_match_data_create_from_pattern(state_->code->code, nullptr);
+  if (state_->code->backtracking == nullptr) return;
+  state_->data = pcre2_match_data_create_from_pattern(state_->code->backtracking, nullptr);
   state_->context = pcre2_match_context_create(nullptr);
   if (state_->context != nullptr) {
     pcre2_set_match_limit(state_->context, match_limit);
@@ -182,44 +345,51 @@ Matcher::Matcher(Matcher&&) noexcept = default;
 Matcher& Matcher::operator=(Matcher&&) noexcept = default;
 Matcher::~Matcher() = default;
 
-int Matcher::code_for(std::string_view subject) const {
-  const Regex::Code& code = *state_->code;
-  if (code.narrow == nullptr || contains(subject, code.partner)) return 0;
-  return 1;
+Found Matcher::find(std::string_view subject, std::size_t from, Match& found) {
+  while (true) {
+    const Found result = find_candidate(subject, from, found);
+    if (result != Found::Match || !state_->code->whole_words) return result;
+    if (at_word_boundary(subject, found.start) && at_word_boundary(subject, found.end)) return result;
+    if (found.start >= subject.size()) return Found::None;
+    from = found.start + 1;
+    while (from < subject.size() && is_continuation(subject[from])) ++from;
+  }
 }
 
-int Matcher::find(std::string_view subject, std::size_t from, bool not_empty_at_start,
-                  bool anchored, Match& found) {
-  return find_in(0, subject, from, not_empty_at_start, anchored, found);
-}
-
-int Matcher::find_in(int form, std::string_view subject, std::size_t from, bool not_empty_at_start,
-                     bool anchored, Match& found) {
-  if (state_->data == nullptr) return -1;
-  const pcre2_code* compiled = form == 1 ? state_->code->narrow : state_->code->code;
-  std::uint32_t options = state_->code->match_options;
-  if (not_empty_at_start) options |= PCRE2_NOTEMPTY_ATSTART;
-  if (anchored) options |= PCRE2_ANCHORED;
+Found Matcher::find_candidate(std::string_view subject, std::size_t from, Match& found) {
   // An empty subject still needs a valid pointer.
-  auto subject_ptr = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? "" : subject.data());
-  int rc = pcre2_match(compiled, subject_ptr, subject.size(), from, options, state_->data, state_->context);
+  const char* base = subject.empty() ? "" : subject.data();
+  const Regex::Code& code = *state_->code;
+  if (code.linear != nullptr) {
+    re2::StringPiece text(base, subject.size());
+    re2::StringPiece match;
+    if (!code.linear->Match(text, from, subject.size(), re2::RE2::UNANCHORED, &match, 1)) return Found::None;
+    found.start = static_cast<std::size_t>(match.data() - base);
+    found.end = found.start + match.size();
+    return Found::Match;
+  }
+  if (state_->data == nullptr) return Found::Limited;
+  auto subject_ptr = reinterpret_cast<PCRE2_SPTR>(base);
+  int rc = pcre2_match(code.backtracking, subject_ptr, subject.size(), from, code.match_options, state_->data,
+                       state_->context);
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT && state_->stack == nullptr && state_->context != nullptr) {
     // The 32 KiB default stack was too small: give this matcher a stack of its own that may
     // grow to 1 MiB and try again. Most patterns never get here, so most matchers stay cheap.
     state_->stack = pcre2_jit_stack_create(jit_stack_start, jit_stack_max, nullptr);
     if (state_->stack != nullptr) {
       pcre2_jit_stack_assign(state_->context, nullptr, state_->stack);
-      rc = pcre2_match(compiled, subject_ptr, subject.size(), from, options, state_->data, state_->context);
+      rc = pcre2_match(code.backtracking, subject_ptr, subject.size(), from, code.match_options, state_->data,
+                       state_->context);
     }
   }
-  if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return 0;
-  if (rc < 0) return -1;  // match, depth, heap or JIT stack limit, or a bad offset
+  if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return Found::None;
+  if (rc < 0) return Found::Limited;  // match, depth, heap or JIT stack limit, or a bad offset
   PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(state_->data);
   found.start = ovector[0];
   found.end = ovector[1];
   // "\K" inside a lookahead can report an end before the start; treat it as empty.
   if (found.end < found.start) found.end = found.start;
-  return 1;
+  return Found::Match;
 }
 
 std::string escape(std::string_view literal) {

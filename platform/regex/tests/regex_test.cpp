@@ -23,6 +23,15 @@ std::string dump_matches(const std::string& pattern, std::string_view subject, r
   return out;
 }
 
+// Whether `re` matches somewhere in `subject`; a limited search fails the test.
+bool matches(const regex::Regex& re, std::string_view subject) {
+  regex::Matcher matcher(re);
+  regex::Match m;
+  const regex::Found found = matcher.find(subject, 0, m);
+  EXPECT_NE(found, regex::Found::Limited) << subject;
+  return found == regex::Found::Match;
+}
+
 TEST(Regex, MatchIteration) {
   struct Case {
     std::string_view name;
@@ -50,6 +59,22 @@ TEST(Regex, MatchIteration) {
       {"dot does not cross a line feed", "a.b", "a\nb axb", {}, "4-7"},
       {"unicode word boundary", "\\bação\\b", "ação xação ação_ (ação)", {}, "0-6 24-30"},
       {"no match", "z", "abc", {}, ""},
+      {"empty match before a non-empty one at the same place", "|a", "ab", {}, "0-0 1-1 2-2"},
+      // Word characters: letters, marks, decimal numbers, connector punctuation, joiners.
+      {"word run over a combining mark", "\\w+", "cafe\u0301 x", {}, "0-6 7-8"},
+      {"word run over connector punctuation and a joiner", "\\w+", "a\u203Fb\u200Dc-d", {}, "0-9 10-11"},
+      {"unicode digits", "\\d+", "x\u0663\u0664 7 \u00B2", {}, "1-5 6-7"},
+      {"unicode spaces", "\\s+", "a\u3000\u00A0b", {}, "1-6"},
+      {"negated word", "\\W+", "ab, \u00E7!", {}, "2-4 6-7"},
+      {"negated digit and space", "\\D\\S", "1a b\u0663", {}, "2-4"},
+      {"classes inside brackets", "[\\w.]+", "\u00E7.a b", {}, "0-4 5-6"},
+      {"negations inside brackets", "[\\W\\d]+", "ab1, c", {}, "2-5"},
+      {"negated bracket of a class", "[^\\w\\s]+", "a\u00E7 -+ b", {}, "4-6"},
+      {"escaped backslash before w", "\\\\w", "\\w x", {}, "0-2"},
+      {"quoted text keeps its escapes", "\\Q\\w\\E", "w \\w", {}, "2-4"},
+      {"leading bracket in a class", "[]\\w]+", "]a-", {}, "0-2"},
+      {"classes under case folding", "\\w+", "\u00C7A", ci, "0-3"},
+      {"unicode boundary around a mark", "\\bcafe\\b", "cafe\u0301 cafe", {}, "7-11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,8 +114,8 @@ TEST(Regex, CaselessLeadingLettersWithWidePartners) {
   EXPECT_EQ(dump_matches("S", "s\u017FS", {}), "3-4");
   auto re = regex::Regex::compile("sa", ci);
   ASSERT_TRUE(re.has_value());
-  EXPECT_TRUE(re->is_match("\u017Fa"));
-  EXPECT_FALSE(re->is_match("xa"));
+  EXPECT_TRUE(matches(*re, "\u017Fa"));
+  EXPECT_FALSE(matches(*re, "xa"));
   // The same matcher alternates between subjects with and without the wide character.
   regex::Matcher matcher(*re);
   for (std::string_view subject : {"\u017Fa", "sa", "\u017Fa"}) {
@@ -104,6 +129,10 @@ TEST(Regex, CompileErrorsCarryTheEngineMessage) {
   auto re = regex::Regex::compile("(a");
   ASSERT_FALSE(re.has_value());
   EXPECT_EQ(re.error(), "missing closing parenthesis at offset 2");
+  // Offsets count in the pattern as written, not in its widened form.
+  auto widened = regex::Regex::compile("\\w\\b(");
+  ASSERT_FALSE(widened.has_value());
+  EXPECT_EQ(widened.error(), "missing closing parenthesis at offset 5");
   EXPECT_FALSE(regex::Regex::compile("[z-a]").has_value());
   EXPECT_FALSE(regex::Regex::compile("*").has_value());
 }
@@ -119,18 +148,69 @@ TEST(Regex, EscapedLiteralMatchesItself) {
     regex::Matcher matcher(*re);
     std::string subject = "<" + literal + ">";
     regex::Match m;
-    ASSERT_EQ(matcher.find(subject, 0, false, false, m), 1);
+    ASSERT_EQ(matcher.find(subject, 0, m), regex::Found::Match);
     EXPECT_EQ(m.start, 1u);
     EXPECT_EQ(m.end, 1 + literal.size());
   }
-  EXPECT_FALSE(regex::Regex::compile(regex::escape("a.b"))->is_match("axb"));
+  EXPECT_FALSE(matches(*regex::Regex::compile(regex::escape("a.b")), "axb"));
 }
 
-TEST(Regex, CatastrophicBacktrackingStopsAtTheLimit) {
+// Nested quantifiers run on the linear engine: every match is found, in time linear in the
+// subject.
+TEST(Regex, NestedQuantifiersFindEveryMatch) {
+  struct Case {
+    std::string_view name;
+    std::string pattern;
+    std::string subject;
+    std::string want;
+  };
+  const std::string literal = "\"" + std::string(40000, 'Q') + "\\\"x\"";
+  const std::string as = std::string(50000, 'a');
+  const Case cases[] = {
+      {"words and commas before a parenthesis", "(\\w+,?\\s*)+\\)", "palavra0 palavra1 palavra2\nfoo(a, b)\n",
+       "31-36"},
+      {"words before an opening parenthesis", "(\\w+\\s*)+\\(", "a b c(", "0-6"},
+      {"long string literal", "\"(\\\\.|[^\"])*\"", "x := " + literal + ";", "5-" + std::to_string(5 + literal.size())},
+      {"no match after a long run", "(a+)+$", as + "b", ""},
+      {"alternation under a star", "(a|aa)*c", as + "c", "0-50001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto re = regex::Regex::compile(c.pattern);
+    ASSERT_TRUE(re.has_value()) << re.error();
+    EXPECT_TRUE(re->linear());
+    EXPECT_EQ(dump_matches(c.pattern, c.subject), c.want);
+  }
+}
+
+TEST(Regex, WhichPatternsRunOnTheLinearEngine) {
+  struct Case {
+    std::string pattern;
+    bool linear;
+  };
+  const Case cases[] = {
+      {"foo", true},       {"(?i)\\w+\\s*\\(", true}, {"[^\\W_]", true},  {"^a$", true},
+      {"\\bfoo", false},   {"a\\Bb", false},          {"(a)\\1", false},   {"a(?=b)", false},
+      {"[\\b]", false},  // a backspace in a class: RE2 refuses it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    auto re = regex::Regex::compile(c.pattern);
+    ASSERT_TRUE(re.has_value()) << re.error();
+    EXPECT_EQ(re->linear(), c.linear);
+    regex::Options linear_only;
+    linear_only.linear_only = true;
+    EXPECT_EQ(regex::Regex::compile(c.pattern, linear_only).has_value(), c.linear);
+  }
+}
+
+TEST(Regex, BacktrackingPatternsStopAtTheLimitAndSaySo) {
   std::string line(50000, 'a');
   line += 'b';
-  auto re = regex::Regex::compile("(a+)+$");
+  // The word boundary sends the pattern to the backtracking engine.
+  auto re = regex::Regex::compile("\\b(a+)+$");
   ASSERT_TRUE(re.has_value());
+  ASSERT_FALSE(re->linear());
   regex::Matcher matcher(*re);
   int visited = 0;
   auto scan = matcher.for_each_match(line, [&](const regex::Match&) { return ++visited, true; });
@@ -139,7 +219,7 @@ TEST(Regex, CatastrophicBacktrackingStopsAtTheLimit) {
 
   // Matches found before the limit was hit were still visited.
   std::string mixed = "ok\n" + line;
-  auto two = regex::Regex::compile("ok|(a+)+$");
+  auto two = regex::Regex::compile("ok|\\b(a+)+$");
   ASSERT_TRUE(two.has_value());
   regex::Matcher second(*two);
   visited = 0;
@@ -148,11 +228,37 @@ TEST(Regex, CatastrophicBacktrackingStopsAtTheLimit) {
   EXPECT_EQ(visited, 1);
 }
 
+TEST(Regex, WholeWordsCheckBothEnds) {
+  struct Case {
+    std::string_view name;
+    std::string pattern;
+    std::string subject;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"inside a word, before a parenthesis, after a dot", "foo", "foobar foo( x.foo", "7-10 14-17"},
+      {"a refused candidate is searched again one character on", "aa", "aaa aa", "4-6"},
+      {"overlapping candidates", "aba", "ababa aba", "6-9"},
+      {"a combining mark continues the word", "cafe", "cafe\u0301 cafe", "7-11"},
+      {"accented letters are word characters", "a\u00E7", "\u00E7a\u00E7 a\u00E7", "6-9"},
+      {"non-word ends need word characters around them", "\\(", "a(b ( (", "1-2"},
+      {"digits and underscores", "x", "x1 _x x", "6-7"},
+  };
+  regex::Options words;
+  words.whole_words = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dump_matches(c.pattern, c.subject, words), c.want);
+    // The same as the pattern between Unicode word boundaries.
+    EXPECT_EQ(dump_matches("\\b(?:" + c.pattern + ")\\b", c.subject), c.want);
+  }
+}
+
 TEST(Regex, IllFormedSubjectsNeverMatchThereAndNeverFail) {
   auto re = regex::Regex::compile("a.c");
   ASSERT_TRUE(re.has_value());
-  EXPECT_TRUE(re->is_match("x\xff" "abc"));
-  EXPECT_FALSE(re->is_match("a\xff" "c"));
+  EXPECT_TRUE(matches(*re, "x\xff" "abc"));
+  EXPECT_FALSE(matches(*re, "a\xff" "c"));
 }
 
 TEST(Regex, VisitorCanStopEarly) {
@@ -169,7 +275,9 @@ TEST(Regex, OneCompiledPatternSharedByThreads) {
   regex::Options options;
   options.case_insensitive = true;
   options.valid_utf_subjects = true;
-  auto re = regex::Regex::compile("\\bfoo\\w*", options);
+  for (const std::string pattern : {"\\bfoo\\w*", "foo\\w*"}) {
+  SCOPED_TRACE(pattern);
+  auto re = regex::Regex::compile(pattern, options);
   ASSERT_TRUE(re.has_value());
   std::string subject;
   for (int i = 0; i < 1000; ++i) subject += "FooBar foo xfoo\n";
@@ -184,7 +292,8 @@ TEST(Regex, OneCompiledPatternSharedByThreads) {
     });
   }
   for (auto& thread : threads) thread.join();
-  for (int count : counts) EXPECT_EQ(count, 5 * 2000);
+  for (int count : counts) EXPECT_EQ(count, pattern[0] == '\\' ? 5 * 2000 : 5 * 3000);
+  }
 }
 
 }  // namespace

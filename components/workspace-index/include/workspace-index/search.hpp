@@ -35,10 +35,18 @@ struct SearchMatch {
   std::uint32_t preview_end = 0;
 };
 
-// The matches of one file, in text order, never empty.
+// The matches of one file, in text order; never empty when the search of the file was
+// complete.
 struct FileMatches {
   std::string path;  // the relative path as listed
   std::vector<SearchMatch> matches;
+  bool complete = true;  // false when the search stopped short of the file's end
+};
+
+// A file whose search stopped short of its end, and why.
+struct IncompleteFile {
+  std::string path;
+  std::string reason;
 };
 
 // The result of a workspace search.
@@ -47,7 +55,13 @@ struct SearchResults {
   std::size_t total_matches = 0;
   std::size_t files_searched = 0;  // listed files that passed the globs
   bool truncated = false;          // the limit made the merge drop matches
+  // Files whose search stopped short, in list order, among those the merge reached and
+  // whose missing matches could have changed the results.
+  std::vector<IncompleteFile> incomplete;
 };
+
+// Why a file's search stopped short: the backtracking engine's limits.
+inline constexpr std::string_view backtracking_limit_reason = "limite de backtracking da expressão regular";
 
 // Files larger than this are never read.
 inline constexpr std::uintmax_t max_search_file_size = 4u * 1024u * 1024u;
@@ -66,12 +80,19 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
 // 4 MiB, a file that cannot be read or one holding a zero byte.
 std::optional<std::string> read_search_file(const std::filesystem::path& path);
 
-// The matches of one file (at most `limit`), or nothing when it has none or was skipped.
+// The matches of one file (at most `limit`), or nothing when it has none and its search was
+// complete, or it was skipped.
 std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
                                        std::size_t limit, const std::string& path);
 
+// The matches of one text and whether its search went to the end.
+struct TextMatches {
+  std::vector<SearchMatch> matches;
+  bool complete = true;
+};
+
 // The matches of `text` (at most `limit`, at least one when there is any), as search_file
 // reports them.
-std::vector<SearchMatch> search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit);
+TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit);
 
 }  // namespace workspace_index

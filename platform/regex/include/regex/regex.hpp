@@ -1,6 +1,6 @@
-// Regular expressions over UTF-8 text (PCRE2 underneath): compiling with Unicode classes and
-// word boundaries, iterating over successive non-overlapping matches with bounded backtracking,
-// and escaping literal text. One compiled Regex may be shared by any number of threads.
+// Regular expressions over UTF-8 text: compiling with Unicode classes and word boundaries,
+// iterating over successive non-overlapping leftmost-first matches, and escaping literal text.
+// One compiled Regex may be shared by any number of threads.
 #pragma once
 
 #include <cstddef>
@@ -12,19 +12,33 @@
 
 namespace regex {
 
-// How a pattern is compiled. UTF and Unicode properties are always on.
+// How a pattern is compiled. UTF-8 and Unicode classes are always on.
 struct Options {
   bool case_insensitive = false;
   bool multi_line = false;  // "^" and "$" at every line; the line feed is the only terminator
   // The subjects are known to be well-formed UTF-8, so matching skips the validity check;
   // otherwise ill-formed parts of a subject simply never match.
   bool valid_utf_subjects = false;
+  // Only matches whose two ends are word boundaries count; after a refused candidate the
+  // search starts again one character after its start. For literal text this is exactly
+  // "\b(?:text)\b", found in linear time.
+  bool whole_words = false;
+  // Fail to compile a pattern that the linear-time engine cannot run, rather than hand it to
+  // the backtracking one, so that no search with it can ever stop short.
+  bool linear_only = false;
 };
 
 // One match, as byte offsets into the subject (end exclusive).
 struct Match {
   std::size_t start = 0;
   std::size_t end = 0;
+};
+
+// The outcome of one search.
+enum class Found : unsigned char {
+  Match,
+  None,
+  Limited,  // the backtracking limits were hit: whether a match follows is not known
 };
 
 // How an iteration over the matches ended.
@@ -36,13 +50,18 @@ enum class Scan : unsigned char {
 class Matcher;
 
 // A compiled pattern; immutable after compile, safe to use from several threads at once.
+//
+// Patterns run on a linear-time automaton, which never gives up, with "\w", "\d", "\s" and
+// their negations widened to Unicode classes. The few patterns it cannot express (a word
+// boundary "\b" or "\B" written in the pattern, backreferences, lookaround) run on a
+// backtracking engine under step and depth limits; a search with those may end Limited.
 class Regex {
  public:
   // Compiles `pattern`; fails with the engine's description of the error and its offset.
   static base::Result<Regex> compile(const std::string& pattern, const Options& options = {});
 
-  // True when the pattern matches somewhere in `subject`.
-  bool is_match(std::string_view subject) const;
+  // True when no search with this pattern can end Limited.
+  bool linear() const;
 
  private:
   friend class Matcher;
@@ -51,8 +70,8 @@ class Regex {
   std::shared_ptr<const Code> code_;
 };
 
-// A thread's scratch space for matching one Regex: match data, match limits and JIT stack.
-// Not copyable: it owns engine buffers; create one per thread (it is cheap) and reuse it.
+// A thread's scratch space for matching one Regex (the backtracking engine's match data and
+// stack). Not copyable: it owns engine buffers; create one per thread and reuse it.
 class Matcher {
  public:
   explicit Matcher(const Regex& regex);
@@ -63,23 +82,17 @@ class Matcher {
   ~Matcher();
 
   // Calls `visit(match)` for each successive non-overlapping leftmost-first match in
-  // `subject`, empty matches included; `visit` returns false to stop early.
+  // `subject`, empty matches included; after an empty match the next search starts one
+  // character further on. `visit` returns false to stop early.
   template <class Visit>
   Scan for_each_match(std::string_view subject, Visit&& visit);
 
-  // The first match at or after byte `from`; `not_empty_at_start` refuses an empty match at
-  // `from` and `anchored` refuses any match that does not start at `from`. Returns 1 for a
-  // match, 0 for none, -1 when the backtracking limits were hit.
-  int find(std::string_view subject, std::size_t from, bool not_empty_at_start, bool anchored,
-           Match& found);
+  // The leftmost-first match that starts at or after byte `from` (a character boundary); the
+  // text before `from` is context for "^", "\b" and the like.
+  Found find(std::string_view subject, std::size_t from, Match& found);
 
  private:
-  friend class Regex;
-  // Which compiled form suits `subject` (both match alike; the second is faster on subjects
-  // it fits), and find() with that form.
-  int code_for(std::string_view subject) const;
-  int find_in(int form, std::string_view subject, std::size_t from, bool not_empty_at_start, bool anchored,
-              Match& found);
+  Found find_candidate(std::string_view subject, std::size_t from, Match& found);
 
   struct State;
   std::unique_ptr<State> state_;
@@ -91,27 +104,20 @@ std::string escape(std::string_view literal);
 
 template <class Visit>
 Scan Matcher::for_each_match(std::string_view subject, Visit&& visit) {
-  const int form = code_for(subject);
   std::size_t from = 0;
-  bool after_empty = false;
   while (from <= subject.size()) {
     Match m;
-    int rc = find_in(form, subject, from, after_empty, after_empty, m);
-    if (rc < 0) return Scan::Limited;
-    if (rc == 0) {
-      if (!after_empty) return Scan::Complete;
-      // No non-empty match at the place of the empty one: step over one character.
-      after_empty = false;
-      if (from >= subject.size()) return Scan::Complete;
-      ++from;
-      while (from < subject.size() && (static_cast<unsigned char>(subject[from]) & 0xC0) == 0x80) {
-        ++from;
-      }
+    const Found found = find(subject, from, m);
+    if (found == Found::Limited) return Scan::Limited;
+    if (found == Found::None) return Scan::Complete;
+    if (!visit(m)) return Scan::Complete;
+    if (m.end > m.start) {
+      from = m.end;
       continue;
     }
-    if (!visit(m)) return Scan::Complete;
-    from = m.end;
-    after_empty = m.start == m.end;
+    if (m.end >= subject.size()) return Scan::Complete;
+    from = m.end + 1;
+    while (from < subject.size() && (static_cast<unsigned char>(subject[from]) & 0xC0) == 0x80) ++from;
   }
   return Scan::Complete;
 }
