@@ -95,14 +95,14 @@ std::string_view trim_start(std::string_view text) {
   return text.substr(start);
 }
 
-// Where the string opened by the quote at `open` ends (just past its closing quote, or the
-// end of the line): a doubled quote stays inside the string.
+// Where the string opened by the quote at `open` ends (just past its closing quote), or npos
+// when it is still open at the end of the line: a doubled quote stays inside the string.
 std::size_t string_end(std::string_view line, std::size_t open) {
   const char quote = line[open];
   std::size_t from = open + 1;
   while (true) {
     std::size_t q = line.find(quote, from);
-    if (q == std::string_view::npos) return line.size();
+    if (q == std::string_view::npos) return std::string_view::npos;
     if (q + 1 < line.size() && line[q + 1] == quote) {
       from = q + 2;
       continue;
@@ -115,6 +115,9 @@ std::size_t string_end(std::string_view line, std::size_t open) {
 struct FirstWords {
   std::array<std::string_view, 2> word;
   std::size_t count = 0;
+  // A string is still open at the end of the line: the compiler closes it there, so the
+  // line's trailing blanks belong to its value.
+  bool ends_in_string = false;
 
   bool full() const { return count == 2; }
   void add(std::string_view w) { word[count++] = w; }
@@ -141,8 +144,9 @@ constexpr std::array<std::uint8_t, 256> plain_class = [] {
 // code: strings and comments separate words like white space, "//" and "&&" end the code,
 // and `in_block_comment` is carried in and out; once `words` is full only strings and
 // comments are followed, since they decide whether the line ends inside a block comment.
+// Returns true when the text ends inside a string.
 template <bool skeleton, class Words>
-void scan_words(std::string_view text, bool& in_block_comment, Words& words) {
+bool scan_words(std::string_view text, bool& in_block_comment, Words& words) {
   constexpr const std::array<std::uint8_t, 256>& classes = skeleton ? scan_class : plain_class;
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -156,7 +160,7 @@ void scan_words(std::string_view text, bool& in_block_comment, Words& words) {
   while (i < n) {
     if (skeleton && in_block_comment) {
       std::size_t close = text.find("*/", i);
-      if (close == std::string_view::npos) return;
+      if (close == std::string_view::npos) return false;
       in_block_comment = false;
       i = close + 2;
       continue;
@@ -193,6 +197,7 @@ void scan_words(std::string_view text, bool& in_block_comment, Words& words) {
       case ascii_quote:
         end_part();
         i = string_end(text, i);
+        if (i == std::string_view::npos) return true;
         break;
       case ascii_slash:
       case ascii_amp: {
@@ -203,7 +208,7 @@ void scan_words(std::string_view text, bool& in_block_comment, Words& words) {
           i += 2;
         } else if (next == static_cast<char>(byte)) {  // "//" or "&&": the rest is a comment
           end_part();
-          return;
+          return false;
         } else {
           ++i;
         }
@@ -215,12 +220,13 @@ void scan_words(std::string_view text, bool& in_block_comment, Words& words) {
     }
   }
   end_part();
+  return false;
 }
 
 // The first two words of a line's code skeleton; carries `in_block_comment` to the next line.
 FirstWords scan_line(std::string_view line, bool& in_block_comment) {
   FirstWords words;
-  scan_words<true>(line, in_block_comment, words);
+  words.ends_in_string = scan_words<true>(line, in_block_comment, words);
   return words;
 }
 
@@ -439,21 +445,22 @@ class Formatter {
 
   void line(std::string_view line) {
     const FirstWords words = scan_line(line, in_block_comment_);
-    if (options_.trim_trailing_whitespace) line = trim_end(line);
+    const bool trimmed = options_.trim_trailing_whitespace && !words.ends_in_string;
+    if (trimmed) line = trim_end(line);
 
     std::string_view body = trim_start(line);
-    // With trimming on, the line has no trailing white space left to look past.
-    if (options_.trim_trailing_whitespace ? body.empty() : trim_end(body).empty()) {
+    // A trimmed line has no trailing white space left to look past.
+    if (trimmed ? body.empty() : trim_end(body).empty()) {
       emit_empty();
       prev_continued_ = false;
       return;
     }
     if (prev_continued_) {
       emit_raw(line);
-      prev_continued_ = line_continues(line);
+      prev_continued_ = line_continues(line, trimmed);
       return;
     }
-    prev_continued_ = line_continues(line);
+    prev_continued_ = line_continues(line, trimmed);
     if (words.count == 0) {
       emit(body, stack_.size());
       return;
@@ -535,8 +542,9 @@ class Formatter {
   void reserve(std::size_t size) { out_.resize(size); }
 
  private:
-  bool line_continues(std::string_view line) const {
-    return options_.trim_trailing_whitespace ? continues(line) : is_continued(line);
+  // is_continued of the line; `trimmed` when it has no trailing white space left.
+  static bool line_continues(std::string_view line, bool trimmed) {
+    return trimmed ? continues(line) : is_continued(line);
   }
 
   // Indentation grows with the depth on every line, so a source nested without end would make

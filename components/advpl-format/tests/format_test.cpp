@@ -132,6 +132,18 @@ TEST(FormatSource, LineRules) {
       {"empty lines kept, trailing removed", "\n\na\n\n\n\nb\n\n\n", "\n\na\n\n\n\nb\n"},
       {"whitespace-only line becomes empty", "If a\n   \t\nEndIf\n", "If a\n\nEndIf\n"},
       {"crlf becomes lf", "If a\r\nx\r\nEndIf\r\n", "If a\n  x\nEndIf\n"},
+      // The compiler closes a string at the end of its line: the blanks there are its value.
+      {"blanks after a string open at the line end stay",
+       "Function F()\ncQuery := \"SELECT A1_COD   \r\ncQuery += \"FROM SA1010\"  \n",
+       "Function F()\n  cQuery := \"SELECT A1_COD   \n  cQuery += \"FROM SA1010\"\n"},
+      {"a string open after a continuing word", "cQuery := \"SELECT *  \ncQuery += \"FROM SA1010\"\n",
+       "cQuery := \"SELECT *  \ncQuery += \"FROM SA1010\"\n"},
+      {"open string after a doubled quote, comment marks inside", "x := 'a'' // b \t\ny := \"/* \ny()\n",
+       "x := 'a'' // b \t\ny := \"/* \ny()\n"},
+      {"open string on a continuation line", "x := 1 + ;\n   'abc  \nIf a  \n",
+       "x := 1 + ;\n   'abc  \nIf a\n"},
+      {"blanks after a closed string or in a comment go", "x := 'a'  \n/* 'b  \n*/ \n",
+       "x := 'a'\n/* 'b\n*/\n"},
       {"empty text", "", "\n"},
   };
   for (const Case& c : cases) {
