@@ -168,6 +168,9 @@ std::string format_csv(std::string_view text, std::optional<char32_t> delimiter)
   if (!detail::has_non_space(text)) return {};
 
   std::string delim = encode_delimiter(delim_char);
+  // Records end with the file's line end as they are written: a line break inside a quoted
+  // field is data and stays exactly as it was, which finish_output would not leave alone.
+  const std::string_view line_end = ending == LineEnding::CrLf ? "\r\n" : "\n";
   std::string out;
   out.reserve(text.size() + text.size() / 8 + 16);
   bool row_open = false;  // a field of the current record has been written
@@ -178,7 +181,7 @@ std::string format_csv(std::string_view text, std::optional<char32_t> delimiter)
         if (row_open) {
           out.append(delim);
         } else {
-          if (any_row) out.push_back('\n');
+          if (any_row) out.append(line_end);
           row_open = true;
         }
         append_quoted(out, field, delim);
@@ -188,9 +191,12 @@ std::string format_csv(std::string_view text, std::optional<char32_t> delimiter)
         any_row = true;
       });
 
-  std::string finished = finish_output(out, ending);
-  if (had_mark && !has_byte_order_mark(finished)) finished.insert(0, byte_order_mark);
-  return finished;
+  // finish_output's rule: one line end after the last record, none after an empty text. Only an
+  // empty last record leaves a line end at the end, since a quoted field ends with its quote.
+  if (out.ends_with(line_end)) out.resize(out.size() - line_end.size());
+  if (!out.empty()) out.append(line_end);
+  if (had_mark && !has_byte_order_mark(out)) out.insert(0, byte_order_mark);
+  return out;
 }
 
 }  // namespace doc_view

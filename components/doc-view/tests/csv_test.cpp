@@ -37,6 +37,11 @@ TEST(Csv, FormatCases) {
       {"lone cr is data", "a\rb", "\"a\rb\"\n"},
       {"crlf kept", "a;b\r\nc;d\r\n", "a;b\r\nc;d\r\n"},
       {"quoted crlf kept as one pair", "\"x\r\ny\";z\r\n", "\"x\r\ny\";z\r\n"},
+      // A spreadsheet's line break inside a cell is data, whatever the file's line ends are.
+      {"quoted lf kept in a crlf file", "id;obs\r\n1;\"linha1\nlinha2\"\r\n", "id;obs\r\n1;\"linha1\nlinha2\"\r\n"},
+      {"quoted crlf kept in an lf file", "a\nb\nc\n\"x\r\ny\"\n", "a\nb\nc\n\"x\r\ny\"\n"},
+      {"crlf file: empty rows and the last break", "a\r\n\r\nb\r\n\r\n", "a\r\n\r\nb\r\n"},
+      {"crlf file without a last break", "a;\"b\nc\"\r\nd", "a;\"b\nc\"\r\nd\r\n"},
       {"tab delimiter", "a\t b\tc\n", "a\t\" b\"\tc\n"},
       {"pipe delimiter quotes its own delimiter only", "\"a|b\"|c;d|e\n", "\"a|b\"|c;d|e\n"},
       {"empty quoted field written as nothing", "\"\";x\n", ";x\n"},
