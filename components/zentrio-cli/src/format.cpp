@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "doc-view/doc_kind.hpp"
 #include "doc-view/format.hpp"
+#include "doc-view/text.hpp"
 #include "files/files.hpp"
 #include "unicode/unicode.hpp"
 
@@ -45,6 +46,17 @@ bool encoding_holds(std::string_view text, advpl_syntax::SourceEncoding encoding
   return true;
 }
 
+// Every LF of the source formatter's result written as CR LF.
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 1);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 base::Status run_format(const Args& args) {
@@ -60,7 +72,8 @@ base::Status run_format(const Args& args) {
 
   std::string result;
   doc_view::DocKind kind = doc_view::doc_kind(path);
-  if (doc_view::is_source_kind(kind)) {
+  const bool is_source = doc_view::is_source_kind(kind);
+  if (is_source) {
     advpl_format::FormatOptions options;
     options.indent_width = 2;
     options.use_tabs = false;
@@ -83,21 +96,34 @@ base::Status run_format(const Args& args) {
     return {};
   }
 
+  // The source formatter gives LF line ends; the file keeps its own, as the document
+  // formatters already see to.
+  if (is_source && doc_view::detect_line_ending(source->text) == doc_view::LineEnding::CrLf) {
+    result = with_crlf(result);
+  }
+
   // The encoding the file is in now decides how it is written back.
   auto bytes = files::read_file(path);
   if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
   advpl_syntax::SourceEncoding encoding = advpl_syntax::decode_source(*bytes).encoding;
+  const std::string encoding_name(advpl_syntax::encoding_name(encoding));
   if (!encoding_holds(result, encoding)) {
-    return base::fail(path_error_text(
-        path, "o resultado tem caracteres que " + std::string(advpl_syntax::encoding_name(encoding)) + " não representa"));
+    return base::fail(path_error_text(path, "o resultado tem caracteres que " + encoding_name + " não representa"));
   }
-  auto written = files::write_file(path, advpl_syntax::encode_source(result, encoding));
+  // The next read must find this text again: cp1252 bytes that happen to be UTF-8, or a
+  // U+FEFF at the head taken for a byte-order mark, would make it another text.
+  std::string encoded = advpl_syntax::encode_source(result, encoding);
+  if (advpl_syntax::decode_source(encoded).text != result) {
+    return base::fail(path_error_text(
+        path, "o resultado gravado em " + encoding_name + " seria lido de volta como outro texto"));
+  }
+  auto written = files::write_file(path, encoded);
   if (!written) return base::fail(source_io_error_text(path, written.error().code));
 
   std::string line = "reformatado (";
   line += path;
   line += ", ";
-  line += advpl_syntax::encoding_name(encoding);
+  line += encoding_name;
   line += ")\n";
   console::out(line);
   return {};

@@ -42,7 +42,64 @@ TEST(Format, WriteRewritesTheFileWhereverTheFlagStands) {
   auto relative = zentrio({"format", "b.tlpp", "--write", "extra"}, {{}, dir.str()});
   EXPECT_EQ(relative.status, 0);
   EXPECT_EQ(relative.out, "reformatado (b.tlpp, utf-8)\n");
-  EXPECT_EQ(dir.read("b.tlpp"), "Function B()\n  Return\n");
+  EXPECT_EQ(dir.read("b.tlpp"), "Function B()\r\n  Return\r\n");
+}
+
+TEST(Format, WriteKeepsTheLineEndsOfTheFile) {
+  TempDir dir;
+  // A Windows checkout: CR LF everywhere, and a string left open at a line end, whose blanks
+  // the compiler keeps in its value.
+  const std::string crlf =
+      "User Function A()\r\ncQuery := \"SELECT A1_COD   \r\ncQuery += \"FROM SA1010\"   \r\nReturn\r\n";
+  std::string file = dir.write("a.prw", crlf);
+  auto printed = zentrio({"format", file});
+  EXPECT_EQ(printed.out,
+            "User Function A()\n  cQuery := \"SELECT A1_COD   \n  cQuery += \"FROM SA1010\"\n  Return\n");
+  auto run = zentrio({"format", file, "--write"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.read("a.prw"),
+            "User Function A()\r\n  cQuery := \"SELECT A1_COD   \r\n  cQuery += \"FROM SA1010\"\r\n  Return\r\n");
+
+  // Documents too; a line break inside a quoted CSV field is data and stays as it was.
+  struct Case {
+    std::string name, input, want;
+  };
+  const Case cases[] = {
+      {"e.csv", "id;obs\r\n1;\"linha1\nlinha2\"\r\n", "id;obs\r\n1;\"linha1\nlinha2\"\r\n"},
+      {"d.json", "{\"a\":\r\n1}\r\n", "{\r\n  \"a\": 1\r\n}\r\n"},
+      {"n.txt", "a  \r\nb\r\n", "a\r\nb\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string doc = dir.write(c.name, c.input);
+    auto written = zentrio({"format", doc, "--write"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(dir.read(c.name), c.want);
+  }
+}
+
+TEST(Format, WriteRefusesBytesThatWouldReadBackAsAnotherText) {
+  TempDir dir;
+  struct Case {
+    std::string name, bytes, encoding;
+  };
+  const Case cases[] = {
+      // cp1252 only because of the trailing no-break space (A0) that the formatter trims: the
+      // bytes of "PreÃ§o" left alone are UTF-8 for "Preço".
+      {"preco.prw", "User Function A()\nConOut('Pre\xC3\xA7o')\xA0\n", "cp1252"},
+      // A U+FEFF that ends up at the head would be taken for a byte-order mark.
+      {"marca.prw", "  \xEF\xBB\xBFx := 1\n", "utf-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir.write(c.name, c.bytes);
+    auto run = zentrio({"format", file, "--write"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "erro: " + file + ": o resultado gravado em " + c.encoding +
+                           " seria lido de volta como outro texto\n");
+    EXPECT_EQ(dir.read(c.name), c.bytes);
+  }
 }
 
 TEST(Format, WriteKeepsTheFileEncoding) {
