@@ -72,29 +72,6 @@ constexpr std::array<std::uint8_t, 256> scan_class = [] {
   return table;
 }();
 
-// ASCII white space is trimmed here; the first byte past ASCII hands over to the Unicode trim.
-std::string_view trim_end(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    auto byte = static_cast<unsigned char>(text[end - 1]);
-    if (byte >= 0x80) return unicode::trim_end(text.substr(0, end));
-    if ((ascii_class[byte] & ascii_space) == 0) break;
-    --end;
-  }
-  return text.substr(0, end);
-}
-
-std::string_view trim_start(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto byte = static_cast<unsigned char>(text[start]);
-    if (byte >= 0x80) return unicode::trim_start(text.substr(start));
-    if ((ascii_class[byte] & ascii_space) == 0) break;
-    ++start;
-  }
-  return text.substr(start);
-}
-
 // Where the string opened by the quote at `open` ends (just past its closing quote), or npos
 // when it is still open at the end of the line: a doubled quote stays inside the string.
 std::size_t string_end(std::string_view line, std::size_t open) {
@@ -433,7 +410,7 @@ bool continues(std::string_view line) {
   std::string_view before = line.substr(0, line.size() - tail);
   if (!before.empty()) {
     auto byte = static_cast<unsigned char>(before.back());
-    bool blank_before = byte < 0x80 ? (ascii_class[byte] & ascii_space) != 0 : trim_end(before).size() != before.size();
+    bool blank_before = byte < 0x80 ? (ascii_class[byte] & ascii_space) != 0 : unicode::trim_end(before).size() != before.size();
     if (!blank_before) return false;
   }
   return is_one_of(line.substr(before.size()), continuation_words);
@@ -446,11 +423,11 @@ class Formatter {
   void line(std::string_view line) {
     const FirstWords words = scan_line(line, in_block_comment_);
     const bool trimmed = options_.trim_trailing_whitespace && !words.ends_in_string;
-    if (trimmed) line = trim_end(line);
+    if (trimmed) line = unicode::trim_end(line);
 
-    std::string_view body = trim_start(line);
+    std::string_view body = unicode::trim_start(line);
     // A trimmed line has no trailing white space left to look past.
-    if (trimmed ? body.empty() : trim_end(body).empty()) {
+    if (trimmed ? body.empty() : unicode::trim_end(body).empty()) {
       emit_empty();
       prev_continued_ = false;
       return;
@@ -631,7 +608,7 @@ base::Result<std::string> format_source(std::string_view text, const FormatOptio
   return formatter.finish();
 }
 
-bool is_continued(std::string_view line) { return continues(trim_end(line)); }
+bool is_continued(std::string_view line) { return continues(unicode::trim_end(line)); }
 
 bool opens_block(std::optional<std::string_view> w0, std::optional<std::string_view> w1) {
   if (!w0) return false;

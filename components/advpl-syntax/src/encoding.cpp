@@ -17,7 +17,6 @@ constexpr char32_t high_controls[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
 };
 
-constexpr std::string_view bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -34,8 +33,10 @@ std::string_view encoding_name(SourceEncoding encoding) {
 }
 
 DecodedSource decode_source(std::string_view bytes) {
-  if (bytes.starts_with(bom) && unicode::is_well_formed_utf8(bytes.substr(bom.size())))
-    return {std::string(bytes.substr(bom.size())), SourceEncoding::Utf8Bom};
+  if (bytes.starts_with(unicode::byte_order_mark)) {
+    std::string_view rest = bytes.substr(unicode::byte_order_mark.size());
+    if (unicode::is_well_formed_utf8(rest)) return {std::string(rest), SourceEncoding::Utf8Bom};
+  }
   if (unicode::is_well_formed_utf8(bytes)) return {std::string(bytes), SourceEncoding::Utf8};
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 8);
@@ -68,8 +69,8 @@ std::string encode_source(std::string_view text, SourceEncoding encoding) {
       return std::string(text);
     case SourceEncoding::Utf8Bom: {
       std::string out;
-      out.reserve(bom.size() + text.size());
-      out += bom;
+      out.reserve(unicode::byte_order_mark.size() + text.size());
+      out += unicode::byte_order_mark;
       out += text;
       return out;
     }

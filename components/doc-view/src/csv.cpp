@@ -195,7 +195,7 @@ std::string format_csv(std::string_view text, std::optional<char32_t> delimiter)
   // empty last record leaves a line end at the end, since a quoted field ends with its quote.
   if (out.ends_with(line_end)) out.resize(out.size() - line_end.size());
   if (!out.empty()) out.append(line_end);
-  if (had_mark && !has_byte_order_mark(out)) out.insert(0, byte_order_mark);
+  if (had_mark && !has_byte_order_mark(out)) out.insert(0, unicode::byte_order_mark);
   return out;
 }
 

@@ -66,10 +66,10 @@ std::string normalize_crlf(std::string_view text) {
   return out;
 }
 
-bool has_byte_order_mark(std::string_view text) { return text.starts_with(byte_order_mark); }
+bool has_byte_order_mark(std::string_view text) { return text.starts_with(unicode::byte_order_mark); }
 
 std::string_view strip_byte_order_mark(std::string_view text) {
-  if (has_byte_order_mark(text)) text.remove_prefix(byte_order_mark.size());
+  if (has_byte_order_mark(text)) text.remove_prefix(unicode::byte_order_mark.size());
   return text;
 }
 
@@ -97,8 +97,8 @@ std::string finish_with_mark(std::string_view text, LineEnding ending, bool had_
   std::string finished = finish_output(text, ending);
   if (!had_mark) return finished;
   std::string out;
-  out.reserve(byte_order_mark.size() + finished.size());
-  out.append(byte_order_mark);
+  out.reserve(unicode::byte_order_mark.size() + finished.size());
+  out.append(unicode::byte_order_mark);
   out.append(finished);
   return out;
 }

@@ -39,33 +39,7 @@ constexpr std::array<std::uint8_t, 256> byte_class = [] {
 
 std::uint8_t class_of(char c) { return byte_class[static_cast<unsigned char>(c)]; }
 
-// The White_Space trims, ASCII white space handled here and the rest by platform/unicode
-// from the first byte past ASCII on.
-std::string_view trim_start(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::uint8_t cls = class_of(text[start]);
-    if (cls == non_ascii) return unicode::trim_start(text.substr(start));
-    if (cls != ascii_space) break;
-    ++start;
-  }
-  return text.substr(start);
-}
-
-std::string_view trim_end(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    std::uint8_t cls = class_of(text[end - 1]);
-    if (cls == non_ascii) return unicode::trim_end(text.substr(0, end));
-    if (cls != ascii_space) break;
-    --end;
-  }
-  return text.substr(0, end);
-}
-
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
-
-bool has_non_space(std::string_view text) { return !trim_start(text).empty(); }
+bool has_non_space(std::string_view text) { return !unicode::trim_start(text).empty(); }
 
 // Position of the ">" that ends an opening tag, the first one outside a run quoted with '"'
 // or '\'', from `from`; the bytes that matter are found through a table.
@@ -194,10 +168,10 @@ void append_close_tag(std::string& out, std::string_view name) {
 
 // A text node's lines: the text trimmed, then each line trimmed, blank ones dropped.
 void append_text_lines(std::string& out, std::string_view text, std::size_t depth) {
-  std::string_view rest = trim(text);
+  std::string_view rest = unicode::trim(text);
   while (!rest.empty()) {
     std::size_t lf = rest.find('\n');
-    std::string_view line = trim(rest.substr(0, lf));
+    std::string_view line = unicode::trim(rest.substr(0, lf));
     if (!line.empty()) {
       append_indent(out, depth);
       out += line;
@@ -228,7 +202,7 @@ class XmlWriter {
   void verbatim(std::string_view raw) {
     to_block();
     append_indent(out_, depth());
-    out_ += trim(raw);
+    out_ += unicode::trim(raw);
     out_ += '\n';
   }
 
@@ -261,7 +235,7 @@ class XmlWriter {
       std::size_t parts = 0;
       bool line_break = false;
       for (std::string_view raw : held_) {
-        std::string_view part = trim(raw);
+        std::string_view part = unicode::trim(raw);
         if (part.empty()) continue;
         joined += part.size() + (parts++ == 0 ? 0 : 1);
         line_break = line_break || part.find('\n') != std::string_view::npos;
@@ -269,7 +243,7 @@ class XmlWriter {
       if (!line_break && 2 * level + element.open_tag_size + joined + element.name.size() + 4 <= 100) {
         parts = 0;
         for (std::string_view raw : held_) {
-          std::string_view part = trim(raw);
+          std::string_view part = unicode::trim(raw);
           if (part.empty()) continue;
           if (parts++ != 0) out_ += ' ';
           out_ += part;
@@ -355,7 +329,7 @@ base::Status parse_xml(std::string_view text, XmlWriter& writer) {
     } else if (rest.starts_with("</")) {
       std::size_t end = rest.find('>');
       if (end == std::string_view::npos) return base::fail(fault("tag de fechamento sem >"));
-      std::string_view name = trim(rest.substr(2, end - 2));
+      std::string_view name = unicode::trim(rest.substr(2, end - 2));
       if (writer.open_count() == 0) return base::fail(fault("</" + std::string(name) + "> sem tag de abertura"));
       if (writer.innermost_name() != name) {
         return base::fail(fault("<" + std::string(writer.innermost_name()) + "> fechado por </" + std::string(name) + ">"));
@@ -374,10 +348,10 @@ base::Status parse_xml(std::string_view text, XmlWriter& writer) {
     std::size_t end = find_tag_end(rest, 1);
     if (end == std::string_view::npos) return base::fail(fault("tag de abertura sem >"));
     std::string_view inside = rest.substr(1, end - 1);
-    std::string_view without_end = trim_end(inside);
+    std::string_view without_end = unicode::trim_end(inside);
     bool self_closing = without_end.ends_with('/');
     if (self_closing) inside = without_end.substr(0, without_end.size() - 1);
-    std::string_view tag_text = trim(inside);
+    std::string_view tag_text = unicode::trim(inside);
     std::string_view name = tag_name(tag_text);
     if (name.empty()) return base::fail(fault("tag sem nome"));
     if (writer.open_count() >= max_xml_depth) {
@@ -435,11 +409,11 @@ base::Result<std::string> format_xml(std::string_view text) {
   std::string_view body = strip_byte_order_mark(text);
   if (!has_non_space(body)) return std::string(text);
   std::string out;
-  out.reserve(byte_order_mark.size() + body.size() + body.size() / 4 + 16);
+  out.reserve(unicode::byte_order_mark.size() + body.size() + body.size() / 4 + 16);
   // With LF endings the written lines are already finished (every one ends with LF), so the
   // mark goes in front now and the text needs no second pass.
   const bool finished = ending == LineEnding::Lf;
-  if (finished && had_mark) out += byte_order_mark;
+  if (finished && had_mark) out += unicode::byte_order_mark;
   const std::size_t start = out.size();
   XmlWriter writer(out, 0);
   auto parsed = parse_xml(body, writer);

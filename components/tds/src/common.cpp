@@ -10,15 +10,6 @@
 
 namespace tds {
 
-std::string_view trim_text(std::string_view text) {
-  if (unicode::is_well_formed_utf8(text)) return unicode::trim(text);
-  constexpr std::string_view blanks = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
-
 std::string debug_quoted(std::string_view text) {
   auto hex = [](std::uint32_t value) {
     char buffer[16];

@@ -1,4 +1,4 @@
-// Helpers shared by the component's sources: text trimming, reading and writing the documents.
+// Helpers shared by the component's sources: reading and writing the documents.
 #pragma once
 
 #include <optional>
@@ -11,9 +11,6 @@
 #include "tds/error.hpp"
 
 namespace tds {
-
-// The text without Unicode White_Space at both ends (ASCII blanks only when it is not UTF-8).
-std::string_view trim_text(std::string_view text);
 
 // The file at `path` read as JSON with comments: none when its metadata cannot be read (the
 // caller's default document stands for it); Io when it cannot be read or is not UTF-8; Parse

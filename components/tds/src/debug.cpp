@@ -5,6 +5,7 @@
 #include "common_internal.hpp"
 #include "launch_internal.hpp"
 #include "tds/launch.hpp"
+#include "unicode/unicode.hpp"
 
 namespace tds {
 namespace {
@@ -16,14 +17,14 @@ bool is_tds_debug_type(std::string_view type) { return type == debug_types[0] ||
 }  // namespace
 
 base::Result<void, TdsError> validate_debug_config(const DebugConfig& config) {
-  if (trim_text(config.program).empty()) {
+  if (unicode::trim(config.program).empty()) {
     return base::fail(TdsError::invalid("program é obrigatório na configuração de debug"));
   }
   if (config.program.find("${command:") != std::string::npos) {
     return base::fail(TdsError::invalid(
         "program ainda é o placeholder ${command:...} — informe a rotina (ex.: U_ZZTESTE)"));
   }
-  if (trim_text(config.cwb).empty()) {
+  if (unicode::trim(config.cwb).empty()) {
     return base::fail(TdsError::invalid("cwb (diretório de trabalho) é obrigatório"));
   }
   if (!is_tds_debug_type(config.type)) {

@@ -10,6 +10,7 @@
 
 #include "common_internal.hpp"
 #include "server_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace tds {
 namespace {
@@ -169,7 +170,7 @@ std::optional<std::string> servers_json_path() {
 void migrate_legacy_tokens(ServersFile& file) {
   for (ServerEntry& entry : file.configurations) {
     if (!entry.compile_token.empty()) continue;
-    std::string_view token = trim_text(entry.token);
+    std::string_view token = unicode::trim(entry.token);
     if (token.empty() || entry.token.find('|') != std::string::npos) continue;
     entry.compile_token = std::string(token);
     entry.token.clear();

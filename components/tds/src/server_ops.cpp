@@ -3,9 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "tds/server.hpp"
 #include "common_internal.hpp"
 #include "server_internal.hpp"
+#include "tds/server.hpp"
+#include "unicode/unicode.hpp"
 
 namespace tds {
 namespace {
@@ -43,8 +44,8 @@ const ServerEntry* find_server(const ServersFile& file, std::string_view name) {
 }
 
 base::Result<ServerEntry, TdsError> upsert_server(ServersFile& file, ServerEntry entry) {
-  if (trim_text(entry.name).empty()) return base::fail(TdsError::invalid("nome do servidor é obrigatório"));
-  if (trim_text(entry.address).empty()) {
+  if (unicode::trim(entry.name).empty()) return base::fail(TdsError::invalid("nome do servidor é obrigatório"));
+  if (unicode::trim(entry.address).empty()) {
     return base::fail(TdsError::invalid("endereço do servidor é obrigatório"));
   }
   if (entry.port == 0) return base::fail(TdsError::invalid("porta inválida"));

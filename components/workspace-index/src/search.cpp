@@ -181,8 +181,7 @@ struct Windows1252Table {
 // decode_source's text, without its copy of text that is already UTF-8 and with a table for
 // Windows-1252, whose per-byte decoding dominates a search over such files.
 std::string decode_search_text(std::string bytes) {
-  constexpr std::string_view bom = "\xEF\xBB\xBF";
-  if (bytes.starts_with(bom)) return advpl_syntax::decode_source(bytes).text;
+  if (bytes.starts_with(unicode::byte_order_mark)) return advpl_syntax::decode_source(bytes).text;
   if (unicode::is_well_formed_utf8(bytes)) return bytes;
   static const Windows1252Table table;  // immutable once built; the build is thread-safe
   std::string text(bytes.size() * 3, '\0');

@@ -36,11 +36,6 @@ std::string replace_braces(std::string_view templ, std::string_view value) {
   return text;
 }
 
-std::string_view trimmed(std::string_view text) {
-  if (!unicode::is_well_formed_utf8(text)) return text;
-  return unicode::trim(text);
-}
-
 // The value of an option: the argument after its first occurrence (from position 1) that is
 // followed by one. An option in last place counts as absent.
 std::optional<std::string> find_option(const Args& args, std::string_view option) {
@@ -76,7 +71,7 @@ std::vector<std::string> parse_env_list(std::string_view value) {
   while (true) {
     size_t comma = value.find(',', start);
     std::string_view part =
-        trimmed(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
+        unicode::trim(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
     if (!part.empty()) environments.emplace_back(part);
     if (comma == std::string_view::npos) break;
     start = comma + 1;

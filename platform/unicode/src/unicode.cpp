@@ -263,18 +263,29 @@ struct Space {
   std::size_t length;
 };
 
+// The ASCII White_Space characters: TAB, LF, VT, FF, CR and SPACE.
+bool is_ascii_space(unsigned char byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
+
 Space space_at(std::string_view text, std::size_t pos) {
   auto b0 = static_cast<unsigned char>(text[pos]);
-  if (b0 < 0x80) return {b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D), 1};
+  if (b0 < 0x80) return {is_ascii_space(b0), 1};
   Decoded d = decode_utf8(text, pos);
   return {d.length > 1 && is_white_space(d.value), d.length};
 }
 
 }  // namespace
 
+// Both trims step over ASCII bytes with one comparison each and decode only from the first
+// byte past ASCII on, so the usual text costs no decoding.
 std::string_view trim_start(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (!is_ascii_space(byte)) break;
+      ++pos;
+      continue;
+    }
     Space s = space_at(text, pos);
     if (!s.white) break;
     pos += s.length;
@@ -285,6 +296,12 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
+    auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte < 0x80) {
+      if (!is_ascii_space(byte)) break;
+      --end;
+      continue;
+    }
     // Back to the lead byte of the last character: at most three continuation bytes.
     std::size_t start = end - 1;
     while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;

@@ -180,6 +180,29 @@ TEST(Unicode, Trim) {
   EXPECT_EQ(unicode::trim_end("x\xC3\x85"), "x\xC3\x85");
   EXPECT_EQ(unicode::trim_end("x\x80\x80\x80\x80\xC2\x85"), "x\x80\x80\x80\x80");
   EXPECT_EQ(unicode::trim("\xC2\x85x\xC2\x85"), "x");
+  EXPECT_EQ(unicode::trim(" \t\r\n\v\f a b \n"), "a b");
+  EXPECT_EQ(unicode::trim("\xE2\x80\x8Ax\xE2\x80\xA8\xC2\x85"), "x");  // hair space, LS, NEL
+  EXPECT_EQ(unicode::trim("   "), "");
+}
+
+// On text that is not valid UTF-8 the ASCII and the well-formed White_Space characters at the
+// ends go; a malformed byte stops the trim and stays, wherever it stands.
+TEST(Unicode, TrimInvalidUtf8) {
+  struct Case {
+    std::string_view name, input, want;
+  };
+  const Case cases[] = {
+      {"blanks around a stray byte", " \t\xFF\n", "\xFF"},
+      {"wide spaces around invalid text", "\xE3\x80\x80\xC2\xA0x\xFF\xE3\x80\x80 ", "x\xFF"},
+      {"stray bytes at both ends", "\x80 x \xFE", "\x80 x \xFE"},
+      {"truncated sequence at the end", "x \xE3\x80", "x \xE3\x80"},
+      {"truncated space at the start", "\xE3\x80 x", "\xE3\x80 x"},
+      {"overlong blank", "\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unicode::trim(c.input), c.want);
+  }
 }
 
 // Checks the tables against the UCD files themselves, when the machine has them.

@@ -11,9 +11,6 @@ namespace doc_view {
 
 enum class LineEnding : std::uint8_t { Lf, CrLf };
 
-// The three bytes of U+FEFF in UTF-8.
-inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 // CrLf when the text's CR LF pairs are at least half (rounded down) of its line feeds.
 LineEnding detect_line_ending(std::string_view text);
 

@@ -71,14 +71,19 @@ std::string lossy_utf8(std::string&& bytes);
 // the byte at pos as the value with length 1 (never reads past the end).
 Decoded decode_utf8(std::string_view text, std::size_t pos);
 
+// The byte-order mark: U+FEFF in UTF-8, the three bytes a UTF-8 file may begin with.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 // Appends the UTF-8 form of c (a scalar value) to out.
 void append_utf8(std::string& out, char32_t c);
 
 // Number of characters (scalar values) in well-formed UTF-8 text.
 std::size_t count_chars(std::string_view text);
 
-// text without White_Space characters at both ends / at the start / at the end. Any text is
-// accepted: a byte that does not start a well-formed sequence is never white space.
+// text without White_Space characters at both ends / at the start / at the end; the one trim
+// of the system. Any text is accepted: on text that is not valid UTF-8, the ASCII and the
+// well-formed White_Space characters at the ends go, and a malformed byte is never white
+// space, so it stops the trim and stays.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
