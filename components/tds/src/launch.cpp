@@ -4,6 +4,7 @@
 // value (faults without a place) or turned into one before it is stored.
 #include "tds/launch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <utility>
@@ -102,9 +103,11 @@ base::Result<LaunchFile, json::Error> read_launch_file(const json::Node& node) {
     auto version = json::read_string(n);
     if (!version) return base::fail(std::move(version).error());
     file.version = std::move(*version);
+    file.version_at = file.extra.size();
     return {};
   };
   auto read_configurations = [&](const json::Node& n) -> base::Result<void, json::Error> {
+    file.configurations_at = file.extra.size();
     if (n.kind() != json::Kind::Array) return base::fail(n.invalid_type("a sequence"));
     for (const json::Node& element : n.elements()) file.configurations.push_back(element.to_value());
     return {};
@@ -122,7 +125,8 @@ base::Result<LaunchFile, json::Error> read_launch_file(const json::Node& node) {
     return file;
   }
   const json::Field fields[] = {{"version", read_version}, {"configurations", read_configurations}};
-  auto read = json::read_record(node, "struct LaunchFile", fields, nullptr);
+  // The other keys are captured as they come, so the count so far places the two named ones.
+  auto read = json::read_record(node, "struct LaunchFile", fields, &file.extra);
   if (!read) return base::fail(std::move(read).error());
   return file;
 }
@@ -174,7 +178,11 @@ DebugConfig DebugConfig::create(std::string name, std::string program) {
   return c;
 }
 
-LaunchFile default_launch_file() { return LaunchFile{std::string(default_launch_version()), {}}; }
+LaunchFile default_launch_file() {
+  LaunchFile file;
+  file.version = std::string(default_launch_version());
+  return file;
+}
 
 std::string launch_json_path(std::string_view workspace) {
   return (std::filesystem::path(workspace) / ".vscode" / "launch.json").string();
@@ -186,8 +194,15 @@ base::Result<LaunchFile, TdsError> load_launch_file(const std::string& path) {
 
 base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std::string& path) {
   json::Object object;
-  object.append("version", file.version);
-  object.append("configurations", json::Array(file.configurations));
+  object.reserve(file.extra.size() + 2);
+  const std::size_t others = file.extra.size();
+  for (std::size_t i = 0; i <= others; ++i) {
+    if (std::min(file.version_at, others) == i) object.append("version", file.version);
+    if (std::min(file.configurations_at, others) == i) {
+      object.append("configurations", json::Array(file.configurations));
+    }
+    if (i < others) object.set(file.extra.at(i).key, file.extra.at(i).value);
+  }
   std::string text = json::write(object, json::Indent::Tab);
   text += '\n';
   return write_document(path, text, files::NewFile::Shared);

@@ -53,21 +53,35 @@ TEST(LaunchFile, WorkspaceWithoutLaunchJson) {
             "{\n\t\"version\": \"0.2.0\",\n\t\"configurations\": []\n}\n");
 }
 
-TEST(LaunchFile, CommentsAndFurtherKeysGoConfigurationsStay) {
+TEST(LaunchFile, CommentsGoEveryKeyStaysInItsPlace) {
   const std::string text = R"({
   // comment
+  "compounds": [{"name": "ambos", "configurations": ["a", "b"]}],
   "version": "1.0", /* other version */
-  "compounds": [],
+  "inputs": [],
   "configurations": [
     {"type": "node", "z": 1, "a": "two  blanks", "n": 1.5,},
     "not an object",
   ],
+  "x-extra": {"k": null},
+  "inputs": [1],
 })";
   EXPECT_EQ(round_trip(text),
-            "{\n\t\"version\": \"1.0\",\n\t\"configurations\": [\n\t\t{\n\t\t\t\"type\": \"node\",\n"
+            "{\n\t\"compounds\": [\n\t\t{\n\t\t\t\"name\": \"ambos\",\n\t\t\t\"configurations\": [\n"
+            "\t\t\t\t\"a\",\n\t\t\t\t\"b\"\n\t\t\t]\n\t\t}\n\t],\n"
+            "\t\"version\": \"1.0\",\n\t\"inputs\": [\n\t\t1\n\t],\n"
+            "\t\"configurations\": [\n\t\t{\n\t\t\t\"type\": \"node\",\n"
             "\t\t\t\"z\": 1,\n\t\t\t\"a\": \"two  blanks\",\n\t\t\t\"n\": 1.5\n\t\t},\n"
-            "\t\t\"not an object\"\n\t]\n}\n");
+            "\t\t\"not an object\"\n\t],\n\t\"x-extra\": {\n\t\t\"k\": null\n\t}\n}\n");
   EXPECT_EQ(round_trip(round_trip(text)), round_trip(text));
+  // The named keys after every other one, and in either order.
+  EXPECT_EQ(round_trip(R"({"a": 1, "configurations": [], "version": "2"})"),
+            "{\n\t\"a\": 1,\n\t\"version\": \"2\",\n\t\"configurations\": []\n}\n");
+  EXPECT_EQ(round_trip(R"({"configurations": [], "b": 2, "version": "2"})"),
+            "{\n\t\"configurations\": [],\n\t\"b\": 2,\n\t\"version\": \"2\"\n}\n");
+  // Missing named keys go first, as in a new file.
+  EXPECT_EQ(round_trip(R"({"inputs": []})"),
+            "{\n\t\"version\": \"0.2.0\",\n\t\"configurations\": [],\n\t\"inputs\": []\n}\n");
   // The positional form: version, then configurations.
   EXPECT_EQ(round_trip(R"(["0.3", [1]])"),
             "{\n\t\"version\": \"0.3\",\n\t\"configurations\": [\n\t\t1\n\t]\n}\n");
@@ -213,7 +227,9 @@ TEST(DebugConfig, TemplateAndValidation) {
 }
 
 tds::LaunchFile launch(std::string_view configurations) {
-  return tds::LaunchFile{"0.2.0", parse(configurations).as_array()};
+  tds::LaunchFile file = tds::default_launch_file();
+  file.configurations = parse(configurations).as_array();
+  return file;
 }
 
 TEST(DebugConfigs, ListingTakesOnlyTdsConfigurations) {

@@ -608,7 +608,7 @@ TEST_F(Tds, DebugAddKeepsOtherDebuggers) {
   // The node configuration shares the name: it is replaced in its place.
   ASSERT_EQ(tds({"debug", "add", home.str(), "Teste", "U_T"}).status, 0);
   std::string text = home.read(".vscode/launch.json");
-  EXPECT_EQ(text.find("compounds"), std::string::npos);
+  EXPECT_NE(text.find("\t],\n\t\"compounds\": []\n}\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("\"node\""), std::string::npos);
   EXPECT_NE(text.find("\t\t\t\"customKey\": [\n\t\t\t\t1,\n\t\t\t\t2.5\n\t\t\t]\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\t\t{\n\t\t\t\"type\": \"python\",\n\t\t\t\"request\": \"attach\",\n\t\t\t\"name\": "

@@ -16,10 +16,16 @@
 
 namespace tds {
 
-// The whole launch.json: other top-level keys and comments are dropped on loading.
+// The whole launch.json; only its comments are dropped on loading.
 struct LaunchFile {
   std::string version;
   std::vector<json::Value> configurations;  // exactly as read, any debugger's
+  // Every other top-level key with its value ("compounds", "inputs", ...), in file order.
+  json::Object extra;
+  // Where "version" and "configurations" are written among those keys: before the `extra` key
+  // of this index (from extra.size() on, after all of them); version first when both share one.
+  std::size_t version_at = 0;
+  std::size_t configurations_at = 0;
 };
 
 // The request of a debug configuration, "launch" or "attach".
