@@ -6,42 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "process/process.hpp"
-
 namespace git_graph_test {
-
-Repo::Repo() {
-  git({"init", "-q", "-b", "main"});
-  git({"config", "user.name", "Ana"});
-  git({"config", "user.email", "ana@example.com"});
-  git({"config", "commit.gpgsign", "false"});
-}
-
-std::string Repo::git(const std::vector<std::string>& args) {
-  std::vector<std::string> full = {"-C", path().string()};
-  full.insert(full.end(), args.begin(), args.end());
-  std::string date = std::to_string(1700000000 + 60 * clock_) + " +0000";
-  auto run = process::run({"git", full,
-                           {{"GIT_AUTHOR_DATE", date},
-                            {"GIT_COMMITTER_DATE", date},
-                            {"GIT_CONFIG_NOSYSTEM", "1"},
-                            {"GIT_CONFIG_GLOBAL", "/dev/null"}},
-                           ""});
-  if (!run) {
-    ADD_FAILURE() << "cannot start git: " << run.error().message();
-    return {};
-  }
-  EXPECT_EQ(run->exit_code, 0) << "git " << args.front() << ": " << run->err;
-  return run->out;
-}
-
-std::string Repo::commit(const std::string& subject) {
-  ++clock_;
-  git({"commit", "-q", "--allow-empty", "-m", subject});
-  std::string hash = git({"rev-parse", "HEAD"});
-  while (!hash.empty() && hash.back() == '\n') hash.pop_back();
-  return hash;
-}
 
 FakeGit::FakeGit() {
   dir_.write("git",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/git.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace git_graph_test {
@@ -15,20 +16,7 @@ namespace git_graph_test {
 using test_support::TempDir;
 
 // A repository made by the real git; every commit gets the next fixed date, one minute apart.
-class Repo {
- public:
-  Repo();
-  const std::filesystem::path& path() const { return dir_.path(); }
-  // Runs git in the repository; fails the test when git fails. Returns standard output.
-  std::string git(const std::vector<std::string>& args);
-  // Commits whatever is staged (allowing an empty commit) and returns the new hash.
-  std::string commit(const std::string& subject);
-  void write(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes); }
-
- private:
-  TempDir dir_;
-  int clock_ = 0;
-};
+using Repo = test_support::GitRepo;
 
 // Puts a fake `git` first on PATH while it lives. For the sub-command S (the argument after
 // "-C" and the folder) it prints the files S.out and S.err and exits with S.code.

@@ -4,47 +4,17 @@
 #include <filesystem>
 
 #include "cli_support.hpp"
+#include "testing/git.hpp"
 
 namespace {
 
 using cli_test::TempDir;
 
-// A repository whose commits get fixed dates one minute apart, so the log order is fixed.
-class Repo {
+// The shared test repository, seen as graph prints it: the path as text and 7-character hashes.
+class Repo : public test_support::GitRepo {
  public:
-  Repo() {
-    git({"init", "-q", "-b", "main"});
-    git({"config", "user.name", "Ana"});
-    git({"config", "user.email", "ana@example.com"});
-  }
-  std::string path() const { return dir_.str(); }
-  std::string git(const std::vector<std::string>& args) {
-    std::vector<std::string> full = {"-C", dir_.str()};
-    full.insert(full.end(), args.begin(), args.end());
-    std::string date = std::to_string(1700000000 + 60 * clock_) + " +0000";
-    cli_test::Run run = cli_test::run_program("git", full,
-                                    {{{"GIT_AUTHOR_DATE", date},
-                                      {"GIT_COMMITTER_DATE", date},
-                                      {"GIT_CONFIG_GLOBAL", "/dev/null"},
-                                      {"GIT_CONFIG_NOSYSTEM", "1"}},
-                                     ""});
-    EXPECT_EQ(run.status, 0) << "git " << args.front() << ": " << run.err;
-    return run.out;
-  }
-  // Commits (empty commits allowed) and returns the short hash of the new commit.
-  std::string commit(const std::string& subject) {
-    ++clock_;
-    git({"commit", "-q", "--allow-empty", "--allow-empty-message", "-m", subject});
-    return short_head();
-  }
-  std::string short_head() {
-    std::string hash = git({"rev-parse", "HEAD"});
-    return hash.substr(0, 7);
-  }
-
- private:
-  TempDir dir_;
-  int clock_ = 0;
+  std::string path() const { return str(); }
+  std::string commit(const std::string& subject) { return GitRepo::commit(subject).substr(0, 7); }
 };
 
 // A folder holding a `git` that fails "rev-parse --abbrev-ref" and runs the real git otherwise.

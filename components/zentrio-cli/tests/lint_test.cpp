@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "testing/git.hpp"
 #include "sources.hpp"
 
 namespace {
@@ -27,14 +28,6 @@ std::string summary(int sources, int problems, int errors, int warnings, int hin
          std::to_string(hints) + summary_tail;
 }
 
-void git(const TempDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> full{"-c", "user.name=Teste", "-c", "user.email=teste@example.com",
-                                "-c", "init.defaultBranch=main"};
-  full.insert(full.end(), args.begin(), args.end());
-  CliRun run = cli_test::run_program("git", full, {.env = {}, .cwd = dir.str()});
-  ASSERT_EQ(run.status, 0) << run.err;
-}
-
 // A repository with tracked, untracked, ignored and deleted files, in a src/ sub-folder too.
 void make_repository(const TempDir& dir) {
   dir.write(".gitignore", "ignorado.prw\n");
@@ -43,9 +36,9 @@ void make_repository(const TempDir& dir) {
   dir.write("src/notas.txt", "x\n");
   dir.write("apagado.prw", "If x\n");
   dir.write(".oculto/c.prw", "EndIf\n");
-  git(dir, {"init", "-q"});
-  git(dir, {"add", "."});
-  git(dir, {"commit", "-q", "-m", "inicio"});
+  test_support::git(dir.path(), {"init", "-q"});
+  test_support::git(dir.path(), {"add", "."});
+  test_support::git(dir.path(), {"commit", "-q", "-m", "inicio"});
   std::filesystem::remove(dir.at("apagado.prw"));
   dir.write("novo.prw", "EndIf\n");
   dir.write("ignorado.prw", "EndIf\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "testing/git.hpp"
 #include "search.hpp"
 
 namespace {
@@ -18,14 +19,6 @@ using cli_test::zentrio;
 
 const std::string search_usage =
     "erro: uso: search <pasta> <texto> [--regex] [--word] [--case] [--include g] [--exclude g]\n";
-
-void git(const TempDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> full{"-c", "user.name=Teste", "-c", "user.email=teste@example.com",
-                                "-c", "init.defaultBranch=main"};
-  full.insert(full.end(), args.begin(), args.end());
-  cli_test::Run run = cli_test::run_program("git", full, {.env = {}, .cwd = dir.str()});
-  ASSERT_EQ(run.status, 0) << run.err;
-}
 
 // The symbols count line without its duration, which cannot be known in advance.
 std::string count_line(const std::string& err) {
@@ -148,9 +141,9 @@ TEST(SearchCommand, InsideGitUsesGitsListing) {
   dir.write("src/a.prw", "alvo\n");
   dir.write("ignorado.prw", "alvo\n");
   dir.write("node_modules/m.prw", "alvo\n");
-  git(dir, {"init", "-q"});
-  git(dir, {"add", "."});
-  git(dir, {"commit", "-q", "-m", "inicio"});
+  test_support::git(dir.path(), {"init", "-q"});
+  test_support::git(dir.path(), {"add", "."});
+  test_support::git(dir.path(), {"commit", "-q", "-m", "inicio"});
   dir.write("novo.prw", "alvo\n");
   cli_test::Run run = zentrio({"search", dir.str(), "alvo"});
   EXPECT_EQ(run.out,
