@@ -2,8 +2,13 @@
 // in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +202,162 @@ TEST(SearchCommand, GlobsDoNotDependOnBacktracking) {
             name + ":1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
   EXPECT_EQ(zentrio({"search", dir.str(), "alvo", "--exclude", glob + "s*"}).out,
             "outro.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+}
+
+// ripgrep, when it is on the PATH.
+bool have_ripgrep() {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_regular_file(std::filesystem::path(folder) / "rg", ec)) return true;
+  }
+  return false;
+}
+
+// AdvPL-like UTF-8 sources: accented words (also with combining accents), tabs, long lines,
+// long string literals, LF or CR LF line ends. The same seed always gives the same text.
+std::string advpl_like_source(std::uint32_t seed, bool crlf) {
+  std::uint32_t state = seed;
+  auto next = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  const std::vector<std::string> words = {
+      "cliente", "Cliente", "CLIENTE", "nTotal", "total", "totalizar", "ação", "AÇÃO", "função", "código",
+      "cafe\u0301", "café", "cafe", "\u00E7a\u00E7\u00E3o", "pedido_venda", "SA1->A1_COD", "DbSeek", "dbSkip", "RecLock", "MsUnlock",
+      "aaaac", "aac", "x1", "\u00E7a", "\u0663\u0664", "Static", "Function", "If", "EndIf", "Return",
+      "xFilial(\"SA1\")", "(a, b)", "foo(a, b)", "n_Valor2", "\u00B2", "//", ":=", "+", ","};
+  std::string text;
+  const std::string end = crlf ? "\r\n" : "\n";
+  for (int line = 0; line < 150; ++line) {
+    const std::uint32_t kind = next(20);
+    if (kind == 0) {
+      // A long string literal, as an embedded image would be, with escaped quotes.
+      text += "\tcImg := \"";
+      const std::uint32_t length = 1000 + next(30000);
+      for (std::uint32_t i = 0; i < length; ++i) text += "ABCDEFGHIJKLMNOPabcdefghijklmnop+/9"[next(35)];
+      text += "\\\"fim\" + cliente" + end;
+      continue;
+    }
+    if (kind == 1) text += "Static Function U_" + words[next(static_cast<std::uint32_t>(words.size()))] + "(a, b)";
+    if (kind == 2) text += "\t\t";
+    const std::uint32_t count = kind == 3 ? 300 : 3 + next(12);  // now and then a long line
+    for (std::uint32_t i = 0; i < count; ++i) {
+      text += words[next(static_cast<std::uint32_t>(words.size()))];
+      text += " \t"[next(5) == 0 ? 1 : 0];
+    }
+    if (next(4) == 0) text += "\"" + words[next(static_cast<std::uint32_t>(words.size()))] + "\"";
+    text += end;
+  }
+  return text;
+}
+
+// "path:line:column" of every match zentrio prints.
+std::vector<std::string> zentrio_positions(const std::string& out) {
+  std::vector<std::string> positions;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    const std::size_t third = second == std::string::npos ? second : line.find(':', second + 1);
+    if (third == std::string::npos) continue;  // the summary
+    positions.push_back(line.substr(0, third));
+  }
+  return positions;
+}
+
+// "path:line:column" of every match of `rg --only-matching --line-number --column`, the
+// column turned from bytes into characters of the line.
+std::vector<std::string> ripgrep_positions(const std::string& out, const std::map<std::string, std::string>& files) {
+  std::vector<std::string> positions;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    const std::size_t third = line.find(':', second + 1);
+    const std::string path = line.substr(0, first);
+    const std::size_t number = std::stoul(line.substr(first + 1, second - first - 1));
+    const std::size_t byte_column = std::stoul(line.substr(second + 1, third - second - 1));
+    const std::string& text = files.at(path);
+    std::size_t start = 0;
+    for (std::size_t n = 1; n < number; ++n) start = text.find('\n', start) + 1;
+    std::size_t chars = 0;
+    for (std::size_t i = start; i < start + byte_column - 1; ++i) chars += (text[i] & 0xC0) != 0x80 ? 1 : 0;
+    positions.push_back(path + ":" + std::to_string(number) + ":" + std::to_string(chars + 1));
+  }
+  return positions;
+}
+
+// ripgrep matches leftmost-first with Unicode classes too: for patterns that cannot match a
+// line feed (ripgrep matches within lines), both must report the same matches.
+TEST(SearchCommand, SameMatchesAsRipgrep) {
+  if (!have_ripgrep()) GTEST_SKIP() << "rg (ripgrep) is not on the PATH";
+  TempDir dir;
+  const std::map<std::string, std::string> files = {
+      {"a.prw", advpl_like_source(1, true)},
+      {"b.tlpp", advpl_like_source(2, false)},
+      {"c.prw", advpl_like_source(3, true)},
+  };
+  for (const auto& [name, text] : files) dir.write(name, text);
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> options;  // zentrio's; ripgrep's follow from them
+  };
+  const Case cases[] = {
+      {"cliente", {}},
+      {"Cliente", {"--case"}},
+      {"total", {"--word"}},
+      {"nTotal", {"--word", "--case"}},
+      {"ação", {}},
+      {"ação", {"--word"}},
+      {"cafe", {"--word"}},
+      {"SA1->A1", {}},
+      {"(a, b)", {"--case"}},
+      {"(\\w+,?[ \t]*)+\\)", {"--regex"}},
+      {"(\\w+[ \t]*)+\\(", {"--regex"}},
+      {"\"(\\\\.|[^\"\\n])*\"", {"--regex"}},
+      {"(a|aa)+c", {"--regex", "--case"}},
+      {"(?i)static[ \t]+function[ \t]+\\w+", {"--regex", "--case"}},
+      {"[^\\w\\s]{2,}", {"--regex"}},
+      {"\\d\\d+|\\w+ção", {"--regex"}},
+      {"[^\\W\\d]+[(>]", {"--regex", "--case"}},
+      {"db(seek|skip)|reclock", {"--regex"}},
+      {"^\\t+\\w+", {"--regex", "--case"}},
+      {"\\w+[ \t]$", {"--regex"}},
+      {"A\\w+", {"--regex", "--case", "--word"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"search", dir.str(), c.pattern};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> rg_args = {"--no-config", "--no-ignore", "--only-matching", "--line-number", "--column"};
+    auto has = [&](std::string_view option) {
+      return std::find(c.options.begin(), c.options.end(), option) != c.options.end();
+    };
+    rg_args.push_back(has("--case") ? "--case-sensitive" : "--ignore-case");
+    if (!has("--regex")) rg_args.push_back("--fixed-strings");
+    if (has("--word")) rg_args.push_back("--word-regexp");
+    rg_args.insert(rg_args.end(), {"--", c.pattern});
+    SCOPED_TRACE(c.pattern + (has("--regex") ? " regex" : "") + (has("--case") ? " case" : "") +
+                 (has("--word") ? " word" : ""));
+
+    cli_test::Run ours = zentrio(args);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    cli_test::Run theirs = cli_test::run_program("rg", rg_args, {.env = {}, .cwd = dir.str()});
+    ASSERT_LE(theirs.status, 1) << theirs.err;
+    std::vector<std::string> want = ripgrep_positions(theirs.out, files);
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> got = zentrio_positions(ours.out);
+    std::sort(got.begin(), got.end());
+    EXPECT_GT(want.size(), 0u);
+    EXPECT_LT(want.size(), 5000u);  // the limit would cut zentrio's list
+    std::vector<std::string> missing, extra;
+    std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "found by rg only";
+    EXPECT_EQ(extra, std::vector<std::string>{}) << "found by zentrio only";
+    EXPECT_EQ(got.size(), want.size());
+  }
 }
 
 TEST(SymbolsCommand, ListsInLocationOrderWithCountsOnStandardError) {
