@@ -37,6 +37,10 @@ std::string source_io_error_text(std::string_view path, const std::error_code& c
 // Reads the file whole and decodes it; fails with "{path}: io: {system message}".
 base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path);
 
+// Fails with "{name} não é texto UTF-8 válido" when an argument that goes into a JSON file is
+// not UTF-8: the file would be written, and no reader could load it again.
+base::Status require_utf8_argument(std::string_view value, std::string_view name);
+
 // True when the extension of the path's final component is exactly "tlpp".
 bool is_tlpp_path(std::string_view path);
 

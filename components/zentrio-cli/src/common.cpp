@@ -3,6 +3,7 @@
 
 #include "cli.hpp"
 #include "files/files.hpp"
+#include "unicode/unicode.hpp"
 
 namespace zentrio_cli {
 
@@ -21,6 +22,11 @@ base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& pa
   auto bytes = files::read_file(path);
   if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
   return advpl_syntax::decode_source(*bytes);
+}
+
+base::Status require_utf8_argument(std::string_view value, std::string_view name) {
+  if (unicode::is_well_formed_utf8(value)) return {};
+  return base::fail(std::string(name) + " não é texto UTF-8 válido");
 }
 
 bool is_tlpp_path(std::string_view path) {

@@ -265,6 +265,8 @@ base::Status run_update_manifest(const Args& args) {
   if (!base_url) {
     return base::fail(std::string("informe --base-url (onde os pacotes ficam publicados)"));
   }
+  if (auto checked = require_utf8_argument(*version_arg, "--version"); !checked) return checked;
+  if (auto checked = require_utf8_argument(*base_url, "--base-url"); !checked) return checked;
   std::string version(without_leading_v(*version_arg));
 
   // Every input is read before anything is written, so a bad one leaves the folder as it was.

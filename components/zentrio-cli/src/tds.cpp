@@ -148,12 +148,22 @@ base::Status run_add(const Args& args) {
     if (!parsed) return base::fail("tipo desconhecido: " + *type_text);
     type = *parsed;
   }
+  const std::optional<std::string> env = find_option(args, "--env");
+  const std::optional<std::string> build = find_option(args, "--build");
+  if (auto checked = require_utf8_argument(*name, "<nome>"); !checked) return checked;
+  if (auto checked = require_utf8_argument(*address, "<endereco>"); !checked) return checked;
+  if (env) {
+    if (auto checked = require_utf8_argument(*env, "--env"); !checked) return checked;
+  }
+  if (build) {
+    if (auto checked = require_utf8_argument(*build, "--build"); !checked) return checked;
+  }
   std::string path = servers_file_path(args);
   auto file = load_servers(path);
   if (!file) return base::fail(file.error());
   tds::ServerEntry entry = tds::ServerEntry::create(*name, type, *address, *port);
-  if (auto env = find_option(args, "--env")) entry.environments = parse_env_list(*env);
-  if (auto build = find_option(args, "--build")) entry.build_version = *build;
+  if (env) entry.environments = parse_env_list(*env);
+  if (build) entry.build_version = *build;
   if (auto stored = tds::upsert_server(*file, std::move(entry)); !stored) {
     return fail_with(stored.error());
   }
@@ -222,11 +232,17 @@ base::Status run_debug(const Args& args) {
   if (!workspace) return base::fail(std::string(debug_add_usage));
   if (!name) return base::fail(std::string("falta o nome da configuração"));
   if (!program) return base::fail(std::string("falta o programa (ex.: U_ZZTESTE)"));
+  const std::optional<std::string> cwb = find_cwb_option(args);
+  if (auto checked = require_utf8_argument(*name, "<nome>"); !checked) return checked;
+  if (auto checked = require_utf8_argument(*program, "<programa>"); !checked) return checked;
+  if (cwb) {
+    if (auto checked = require_utf8_argument(*cwb, "--cwb"); !checked) return checked;
+  }
   std::string path = tds::launch_json_path(*workspace);
   auto file = tds::load_launch_file(path);
   if (!file) return fail_with(file.error());
   tds::DebugConfig config = tds::DebugConfig::create(*name, *program);
-  if (auto cwb = find_cwb_option(args)) config.cwb = *cwb;
+  if (cwb) config.cwb = *cwb;
   if (has_table_sync_flag(args)) config.enable_table_sync = true;
   if (auto stored = tds::upsert_debug_config(*file, config); !stored) return fail_with(stored.error());
   if (auto saved = tds::save_launch_file(*file, path); !saved) return fail_with(saved.error());

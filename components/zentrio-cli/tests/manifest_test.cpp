@@ -291,6 +291,29 @@ TEST(UpdateManifestCommand, WritesBothManifestsForAFinalRelease) {
   EXPECT_TRUE(exists(dir, "rel/App é 1.0.app.tar.gz"));
 }
 
+TEST(UpdateManifestCommand, TextsThatAreNotUtf8AreRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  dir.write("rel/app_1.0_x64-setup.exe", "exe");
+  dir.write("rel/app_1.0_x64-setup.exe.sig", "sig");
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view want_err;
+  };
+  const Case cases[] = {
+      {{"rel", "--version", "1.0\xE7", "--base-url", "https://dl"}, "erro: --version não é texto UTF-8 válido\n"},
+      {{"rel", "--version", "1.0", "--base-url", "https://dl/\xE7"}, "erro: --base-url não é texto UTF-8 válido\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want_err);
+    Outcome run = update_manifest(dir, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.want_err);
+    EXPECT_FALSE(exists(dir, "rel/latest-beta.json"));
+    EXPECT_FALSE(exists(dir, "rel/latest.json"));
+  }
+}
+
 TEST(UpdateManifestCommand, VersionDecidesTheTargets) {
   struct Case {
     std::string_view version, want_out;

@@ -166,6 +166,33 @@ TEST_F(Tds, AddArgumentErrorsComeBeforeAnyFileIsRead) {
   EXPECT_EQ(servers_text(), "not json at all");
 }
 
+TEST_F(Tds, TextsThatAreNotUtf8AreRefusedBeforeAnythingIsWritten) {
+  // "Produção" typed in a Latin-1 terminal: servers.json would hold it raw and never load again.
+  const std::string latin1 = "Produ\xE7\xE3o";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"add", latin1, "h", "1"}, "<nome> não é texto UTF-8 válido"},
+      {{"add", "srv", latin1, "1"}, "<endereco> não é texto UTF-8 válido"},
+      {{"add", "srv", "h", "1", "--env", "P12," + latin1}, "--env não é texto UTF-8 válido"},
+      {{"add", "srv", "h", "1", "--build", latin1}, "--build não é texto UTF-8 válido"},
+      {{"debug", "add", home.str(), latin1, "U_T"}, "<nome> não é texto UTF-8 válido"},
+      {{"debug", "add", home.str(), "T", "U_" + latin1}, "<programa> não é texto UTF-8 válido"},
+      {{"debug", "add", home.str(), "T", "U_T", "--cwb", "/srv/" + latin1}, "--cwb não é texto UTF-8 válido"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    expect_error(tds(c.args), c.message);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.at(".totvsls")));
+  EXPECT_FALSE(std::filesystem::exists(home.at(".vscode")));
+  // Well-formed UTF-8 goes in as typed.
+  ASSERT_EQ(tds({"add", "Produção", "h", "1"}).status, 0);
+  EXPECT_NE(servers_text().find("\"name\": \"Produção\""), std::string::npos);
+}
+
 TEST_F(Tds, AddWritesTheExtensionLayout) {
   Result run = tds({"add", "srv", "10.0.0.5", "+1234", "--type", "logix", "--env", " P11, ,P12",
                  "--build", "7.00"});
