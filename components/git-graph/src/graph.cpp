@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "git_internal.hpp"
+#include "graph_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace git_graph {

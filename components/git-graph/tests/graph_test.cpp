@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graph_internal.hpp"
 #include "repo_fixture.hpp"
 
 namespace git_graph {

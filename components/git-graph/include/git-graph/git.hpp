@@ -1,4 +1,4 @@
-// The git runner and the repository queries: every question about a repository runs
+// The repository queries: every question about a repository runs
 // `git -C <repo> ...` once, with GIT_TERMINAL_PROMPT=0, and turns its output into a value.
 #pragma once
 
@@ -34,10 +34,6 @@ struct GitError {
 template <class T>
 using GitResult = base::Result<T, GitError>;
 
-// Runs git with "-C", `repo` and `args`; git's standard output (lossy UTF-8, untrimmed) or the
-// error: Io when git cannot start, NotARepository when git says so, Failed otherwise.
-GitResult<std::string> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args);
-
 // The root of the work tree holding `path` ("rev-parse --show-toplevel"), git's answer without
 // its line end; NotARepository when git prints nothing.
 GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path);
@@ -52,9 +48,6 @@ GitResult<std::string> current_branch(const std::filesystem::path& repo);
 // The branch that origin/HEAD points at; else "main" or "master" when such a local branch
 // exists ("main" first); else "main". Never fails.
 std::string default_branch(const std::filesystem::path& repo);
-
-// The short names of the local branches, in git's order, trimmed, blank lines dropped.
-GitResult<std::vector<std::string>> local_branches(const std::filesystem::path& repo);
 
 // Tracked and not-ignored untracked files, relative to `repo` with "/" separators, sorted in
 // byte order without duplicates, each name exactly as git reported it.

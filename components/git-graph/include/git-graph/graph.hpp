@@ -44,9 +44,6 @@ GitResult<std::vector<Commit>> log_commits(const std::filesystem::path& repo, st
 // Every non-blank line of the log output as a commit; never fails.
 std::vector<Commit> parse_log_output(std::string_view text);
 
-// One log line (fields separated by 0x1F) as a commit; missing or bad fields become empty or 0.
-Commit parse_log_record(std::string_view line);
-
 // Assigns lanes to the commits (newest first); lanes freed are reused, never removed.
 GraphLayout layout_commit_graph(const std::vector<Commit>& commits);
 
