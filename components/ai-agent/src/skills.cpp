@@ -34,7 +34,7 @@ std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::ui
   // device such as /dev/zero would never end.
   std::error_code kind_error;
   if (!std::filesystem::is_regular_file(path, kind_error)) return std::nullopt;
-  auto bytes = files::read_file(path.string());
+  auto bytes = files::read_file(files::path_text(path));
   if (!bytes) return std::nullopt;
   const std::string text = advpl_syntax::decode_source(*bytes).text;
 
@@ -68,7 +68,7 @@ std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::ui
   if (name && !name->empty()) {
     skill.name = std::move(*name);
   } else {
-    const std::string last = skill.dir.filename().string();
+    const std::string last = files::path_text(skill.dir.filename());
     skill.name = last == "." || last == ".." ? std::string() : unicode::lossy_utf8(last);
   }
   skill.description = description.value_or(std::string());

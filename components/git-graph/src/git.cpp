@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "process/process.hpp"
+#include "files/files.hpp"
 #include "git_internal.hpp"
+#include "process/process.hpp"
 #include "unicode/unicode.hpp"
 
 namespace git_graph {
@@ -21,7 +22,7 @@ GitError GitError::io_error(std::error_code error) {
 GitError GitError::not_a_repository(const std::filesystem::path& folder) {
   GitError e;
   e.kind = Kind::NotARepository;
-  e.path = unicode::lossy_utf8(folder.string());
+  e.path = unicode::lossy_utf8(files::path_text(folder));
   return e;
 }
 
@@ -57,7 +58,7 @@ GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const
   command.program = "git";
   command.args.reserve(args.size() + 2);
   command.args.push_back("-C");
-  command.args.push_back(repo.string());
+  command.args.push_back(files::path_text(repo));
   command.args.insert(command.args.end(), args.begin(), args.end());
   // A query must never stop to ask for credentials on the terminal.
   command.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
@@ -86,7 +87,7 @@ GitResult<std::filesystem::path> git_toplevel(const std::filesystem::path& path)
     root.remove_suffix(1);
   }
   if (root.empty()) return base::fail(GitError::not_a_repository(path));
-  return std::filesystem::path(std::string(root));
+  return files::native_path(root);
 }
 
 std::optional<std::string> remote_origin_url(const std::filesystem::path& repo) {

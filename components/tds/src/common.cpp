@@ -73,7 +73,7 @@ base::Result<std::optional<json::Document>, TdsError> read_config_document(const
 
 base::Result<void, TdsError> write_document(const std::string& path, std::string_view text,
                                             files::NewFile new_file) {
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::filesystem::path parent = files::native_path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);

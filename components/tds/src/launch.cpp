@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common_internal.hpp"
+#include "files/files.hpp"
 #include "launch_internal.hpp"
 
 namespace tds {
@@ -185,7 +186,7 @@ LaunchFile default_launch_file() {
 }
 
 std::string launch_json_path(std::string_view workspace) {
-  return (std::filesystem::path(workspace) / ".vscode" / "launch.json").string();
+  return files::path_text(files::native_path(workspace) / ".vscode" / "launch.json");
 }
 
 base::Result<LaunchFile, TdsError> load_launch_file(const std::string& path) {

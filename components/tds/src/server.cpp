@@ -4,11 +4,12 @@
 // order and written back after the named ones.
 #include "tds/server.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
 #include "common_internal.hpp"
+#include "files/files.hpp"
+#include "process/process.hpp"
 #include "server_internal.hpp"
 #include "unicode/unicode.hpp"
 
@@ -161,10 +162,10 @@ ServersFile default_servers_file() {
 }
 
 std::optional<std::string> servers_json_path() {
-  const char* home = std::getenv("HOME");
-  if (!home) home = std::getenv("USERPROFILE");
+  auto home = process::environment_variable("HOME");
+  if (!home) home = process::environment_variable("USERPROFILE");
   if (!home) return std::nullopt;
-  return (std::filesystem::path(home) / ".totvsls" / "servers.json").string();
+  return files::path_text(files::native_path(*home) / ".totvsls" / "servers.json");
 }
 
 void migrate_legacy_tokens(ServersFile& file) {

@@ -18,8 +18,8 @@
 
 
 #include "advpl-syntax/encoding.hpp"
+#include "files/files.hpp"
 #include "unicode/unicode.hpp"
-#include "read_internal.hpp"
 #include "workspace-index/glob.hpp"
 #include "workspace-index/par_map.hpp"
 
@@ -234,7 +234,7 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
 }
 
 std::optional<std::string> read_search_file(const std::filesystem::path& path) {
-  auto bytes = read_plain_file(path, max_search_file_size, Links::Skip);
+  auto bytes = files::read_plain_file(path, max_search_file_size, files::Links::Skip);
   if (!bytes) return std::nullopt;
   // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
   if (std::memchr(bytes->data(), 0, bytes->size()) != nullptr) return std::nullopt;
@@ -256,7 +256,7 @@ TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::siz
 
 std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
                                        std::size_t limit, const std::string& path) {
-  auto text = read_search_file(root / path);
+  auto text = read_search_file(root / files::native_path(path));
   if (!text) return std::nullopt;
   regex::Matcher matcher(regex);
   auto found = search_text(*text, matcher, limit);

@@ -9,16 +9,12 @@
 #include <system_error>
 #include <unordered_set>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "advpl-syntax/encoding.hpp"
 #include "advpl-syntax/lexer.hpp"
 #include "advpl-syntax/statements.hpp"
 #include "doc-view/doc_kind.hpp"
+#include "files/files.hpp"
 #include "lines_internal.hpp"
-#include "read_internal.hpp"
 #include "symbols_internal.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/fuzzy.hpp"
@@ -33,33 +29,6 @@ std::string upper_ascii(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-// The file time and size of `path`, links followed; nothing when they cannot be read or the
-// time lies before 1970. Any kind of entry has them, so a folder listed under a source name
-// counts as a change whose reading then fails.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> file_stamp(const std::filesystem::path& path) {
-#ifdef _WIN32
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) return std::nullopt;
-  std::uintmax_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
-  if (ec) return std::nullopt;
-  auto time = std::filesystem::last_write_time(path, ec);
-  if (ec) return std::nullopt;
-  auto since_epoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  if (ns < 0) return std::nullopt;
-  return std::make_pair(static_cast<std::uint64_t>(ns), static_cast<std::uint64_t>(size));
-#else
-  // One stat call gives both; the std::filesystem route would take three.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (st.st_mtim.tv_sec < 0) return std::nullopt;
-  std::uint64_t ns = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
-                     static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
-  return std::make_pair(ns, static_cast<std::uint64_t>(st.st_size));
-#endif
 }
 
 }  // namespace
@@ -118,13 +87,13 @@ std::vector<Symbol> analyse_source(std::string_view path, std::string_view text,
 }
 
 std::optional<FileChange> changed_file(const WorkspaceIndex& index, const std::string& path) {
-  auto stamp = file_stamp(index.root / path);
+  auto stamp = files::file_stamp(index.root / files::native_path(path));
   if (!stamp) return std::nullopt;
   if (auto it = index.files.find(path);
-      it != index.files.end() && it->second.mtime_ns == stamp->first && it->second.size == stamp->second) {
+      it != index.files.end() && it->second.mtime_ns == stamp->modified_ns && it->second.size == stamp->size) {
     return std::nullopt;
   }
-  return FileChange{&path, stamp->first, stamp->second};
+  return FileChange{&path, stamp->modified_ns, stamp->size};
 }
 
 std::optional<std::pair<std::string, IndexedFile>> index_file(const WorkspaceIndex& index, const FileChange& change) {
@@ -134,12 +103,12 @@ std::optional<std::pair<std::string, IndexedFile>> index_file(const WorkspaceInd
   IndexedFile entry;
   entry.mtime_ns = change.mtime_ns;
   entry.size = change.size;
-  const auto full = index.root / path;
-  auto stamp = file_stamp(full);
-  if (!stamp || stamp->second > max_index_file_size) return std::make_pair(path, std::move(entry));
+  const auto full = index.root / files::native_path(path);
+  auto stamp = files::file_stamp(full);
+  if (!stamp || stamp->size > max_index_file_size) return std::make_pair(path, std::move(entry));
   // Only plain files are read (a link to a pipe or to /dev/zero would hang or never end), and
   // never more than the limit, even if the file grew since the look.
-  auto bytes = read_plain_file(full, max_index_file_size, Links::Follow);
+  auto bytes = files::read_plain_file(full, max_index_file_size, files::Links::Follow);
   if (!bytes) return std::nullopt;
   auto decoded = advpl_syntax::decode_source(*bytes);
   entry.symbols = analyse_source(path, decoded.text, kind == doc_view::DocKind::Tlpp);

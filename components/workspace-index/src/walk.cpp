@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/files.hpp"
 #include "unicode/unicode.hpp"
 
 namespace workspace_index {
@@ -22,13 +23,7 @@ constexpr std::array<std::string_view, 4> skipped_folders{"node_modules", "__pyc
 
 // A name's bytes as text, each ill-formed UTF-8 part replaced by U+FFFD.
 std::string component_text(const std::filesystem::path& component) {
-#ifdef _WIN32
-  // Windows names are UTF-16; unpaired surrogates come out replaced by the conversion.
-  std::u8string u8 = component.u8string();
-  return unicode::lossy_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
-#else
-  return unicode::lossy_utf8(std::string_view(component.native()));
-#endif
+  return unicode::lossy_utf8(files::path_text(component));
 }
 
 }  // namespace

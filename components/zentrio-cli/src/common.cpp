@@ -30,11 +30,9 @@ base::Status require_utf8_argument(std::string_view value, std::string_view name
 }
 
 bool is_tlpp_path(std::string_view path) {
-#ifdef _WIN32
-  constexpr std::string_view separators = "/\\";
-#else
-  constexpr std::string_view separators = "/";
-#endif
+  // "/" everywhere, and the system's own separator where it is another ("\\" on Windows).
+  constexpr auto native = static_cast<char>(std::filesystem::path::preferred_separator);
+  constexpr std::string_view separators = native == '/' ? std::string_view("/") : std::string_view("/\\");
   // Trailing separators do not end the final component ("a.tlpp/" names a.tlpp).
   size_t last = path.find_last_not_of(separators);
   if (last == std::string_view::npos) return false;

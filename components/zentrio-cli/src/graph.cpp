@@ -7,6 +7,7 @@
 
 #include "cli.hpp"
 #include "console/console.hpp"
+#include "files/files.hpp"
 #include "git-graph/forge.hpp"
 #include "git-graph/git.hpp"
 #include "git-graph/graph.hpp"
@@ -46,7 +47,7 @@ base::Status run_graph(const Args& args) {
   if (args.empty()) return base::fail(std::string("uso: graph <repo> [limite]"));
   std::size_t limit = args.size() > 1 ? parse_limit(args[1]) : default_limit;
 
-  auto root = git_graph::git_toplevel(args[0]);
+  auto root = git_graph::git_toplevel(files::native_path(args[0]));
   if (!root) return base::fail(root.error().to_string());
   auto commits = git_graph::log_commits(*root, limit);
   if (!commits) return base::fail(commits.error().to_string());
@@ -96,7 +97,7 @@ base::Status run_graph(const Args& args) {
 
 base::Status run_prs(const Args& args) {
   if (args.empty()) return base::fail(std::string("uso: prs <repo>"));
-  auto root = git_graph::git_toplevel(args[0]);
+  auto root = git_graph::git_toplevel(files::native_path(args[0]));
   if (!root) return base::fail(root.error().to_string());
 
   auto url = git_graph::remote_origin_url(*root);

@@ -6,6 +6,7 @@
 #include "advpl-syntax/lint.hpp"
 #include "cli.hpp"
 #include "console/console.hpp"
+#include "files/files.hpp"
 #include "sources.hpp"
 
 namespace zentrio_cli {
@@ -53,7 +54,7 @@ base::Status run_lint(const Args& args) {
   for (const std::string& arg : args) hints = hints || arg == "--hints";
 
   std::error_code ec;
-  bool folder = std::filesystem::is_directory(target, ec);
+  bool folder = std::filesystem::is_directory(files::native_path(target), ec);
   std::vector<std::string> sources;
   if (folder) {
     sources = collect_lint_sources(collect_sources(target), target);

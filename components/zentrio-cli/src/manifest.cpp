@@ -40,51 +40,13 @@ std::string_view without_leading_v(std::string_view version) {
   return version;
 }
 
-// Paths are UTF-8 text inside zentrio; Windows wants them widened from UTF-8, not from the
-// ANSI code page that a narrow std::filesystem::path assumes there.
-std::filesystem::path fs_path(std::string_view utf8) {
-#ifdef _WIN32
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-  return std::filesystem::path(std::string(utf8));
-#endif
-}
-
 // The folder joined with an entry name, as UTF-8 text.
 std::string joined(std::string_view folder, std::string_view name) {
-  std::filesystem::path path = fs_path(folder) / fs_path(name);
-#ifdef _WIN32
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-#else
-  return path.native();
-#endif
+  return files::path_text(files::native_path(folder) / files::native_path(name));
 }
 
-#ifdef _WIN32
-// Folder entry names are UTF-16 on Windows; an unpaired surrogate becomes U+FFFD.
-std::string entry_name(const std::filesystem::path& name) {
-  const std::wstring& wide = name.native();
-  std::string text;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = static_cast<char32_t>(wide[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = U'\uFFFD';
-    }
-    unicode::append_utf8(text, c);
-  }
-  return text;
-}
-#else
-// Entry names are bytes; each ill-formed UTF-8 part becomes U+FFFD.
-std::string entry_name(const std::filesystem::path& name) {
-  return unicode::lossy_utf8(std::string_view(name.native()));
-}
-#endif
+// A folder entry's name as text, each part that is not valid Unicode replaced by U+FFFD.
+std::string entry_name(const std::filesystem::path& name) { return unicode::lossy_utf8(files::path_text(name)); }
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -108,7 +70,7 @@ std::vector<std::string> list_dir_names(std::filesystem::directory_iterator list
 
 base::Result<std::vector<ReleasePackage>> scan_release_folder(const std::string& folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator listing(fs_path(folder), ec);
+  std::filesystem::directory_iterator listing(files::native_path(folder), ec);
   if (ec) return base::fail(path_error_text(folder, ec.message()));
   std::vector<std::string> names = list_dir_names(std::move(listing));
   std::sort(names.begin(), names.end());
@@ -119,7 +81,7 @@ base::Result<std::vector<ReleasePackage>> scan_release_folder(const std::string&
     std::string package = name.substr(0, name.size() - 4);
     if (platforms_for_package(package).empty()) continue;
     std::error_code status_ec;
-    if (!std::filesystem::is_regular_file(fs_path(joined(folder, package)), status_ec)) continue;
+    if (!std::filesystem::is_regular_file(files::native_path(joined(folder, package)), status_ec)) continue;
     auto signature = read_utf8_file(joined(folder, name), name);
     if (!signature) return base::fail(std::move(signature).error());
     packages.push_back(ReleasePackage{std::move(package), std::move(*signature)});

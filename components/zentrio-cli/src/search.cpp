@@ -8,6 +8,7 @@
 #include "ai-agent/skills.hpp"
 #include "cli.hpp"
 #include "console/console.hpp"
+#include "files/files.hpp"
 #include "search.hpp"
 #include "sources.hpp"
 #include "workspace-index/search.hpp"
@@ -75,8 +76,8 @@ base::Status run_search(const Args& args) {
   query.include = option_value(args, "--include");
   query.exclude = option_value(args, "--exclude");
 
-  const auto files = collect_sources(folder);
-  auto results = workspace_index::search_workspace(folder, files, query, search_limit);
+  const auto names = collect_sources(folder);
+  auto results = workspace_index::search_workspace(files::native_path(folder), names, query, search_limit);
   if (!results) return base::fail(std::move(results).error());
 
   std::string out;
@@ -109,10 +110,10 @@ base::Status run_search(const Args& args) {
 
 base::Status run_symbols(const Args& args) {
   if (args.empty()) return base::fail(std::string("uso: symbols <pasta> [consulta]"));
-  workspace_index::WorkspaceIndex index{args[0], {}};
+  workspace_index::WorkspaceIndex index{files::native_path(args[0]), {}};
   const auto started = std::chrono::steady_clock::now();
-  const auto files = collect_sources(args[0]);
-  const std::size_t changed = workspace_index::refresh_index(index, files);
+  const auto names = collect_sources(args[0]);
+  const std::size_t changed = workspace_index::refresh_index(index, names);
   const std::size_t total = workspace_index::total_symbols(index);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   console::err(std::to_string(changed) + " fonte(s) indexado(s), " + std::to_string(total) + " símbolo(s) em " +
@@ -135,7 +136,7 @@ base::Status run_symbols(const Args& args) {
 
 base::Status run_skills(const Args& args) {
   const std::string folder = args.empty() ? std::string("skills") : args[0];
-  const auto skills = ai_agent::load_skills(folder, 0, 0);
+  const auto skills = ai_agent::load_skills(files::native_path(folder), 0, 0);
   std::string out = std::to_string(skills.size()) + " skills em " + folder + "\n\n";
   for (const auto& skill : skills) out += "- " + skill.name + ": " + skill.description + "\n";
   console::out(out);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "doc-view/doc_kind.hpp"
+#include "files/files.hpp"
 #include "git-graph/git.hpp"
 #include "workspace-index/walk.hpp"
 
@@ -14,10 +15,11 @@ namespace zentrio_cli {
 std::vector<std::string> collect_sources(const std::string& folder) {
   // The root only tells whether git applies; the listing is asked of the folder itself so
   // that the names come relative to it.
-  if (!git_graph::git_toplevel(folder)) {
-    return workspace_index::walk_folder_files(folder, walk_limit);
+  const auto native = files::native_path(folder);
+  if (!git_graph::git_toplevel(native)) {
+    return workspace_index::walk_folder_files(native, walk_limit);
   }
-  auto names = git_graph::list_files(folder);
+  auto names = git_graph::list_files(native);
   if (!names) return {};
   return std::move(*names);
 }

@@ -11,6 +11,7 @@
 
 #include "cli.hpp"
 #include "console/console.hpp"
+#include "files/files.hpp"
 #include "tds/error.hpp"
 #include "tds/launch.hpp"
 #include "tds/server.hpp"
@@ -50,7 +51,7 @@ const std::string* positional(const Args& args, size_t position) {
   return position < args.size() ? &args[position] : nullptr;
 }
 
-std::string display_path(const std::string& path) { return std::filesystem::path(path).string(); }
+std::string display_path(const std::string& path) { return files::path_text(files::native_path(path)); }
 
 }  // namespace
 

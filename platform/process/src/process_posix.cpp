@@ -143,4 +143,10 @@ base::Result<Output, std::error_code> run(const Command& command) {
   return result;
 }
 
+std::optional<std::string> environment_variable(const std::string& name) {
+  const char* value = ::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace process

@@ -1,8 +1,12 @@
 // Whole-file reading and whole-file writing that keeps the file itself: its permissions, owner,
-// links and write protection. Every failure is an IoError with the system's error code and text.
+// links and write protection; the bounded reading and the time-and-size query of the workspace
+// index; and the one crossing between UTF-8 path text and the system's own path form. Every
+// failure of reading or writing is an IoError with the system's error code and text.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,5 +42,33 @@ base::Result<std::string, IoError> read_file(const std::string& path);
 // On Windows the same holds through ReplaceFileW or an in-place write.
 base::Result<void, IoError> write_file(const std::string& path, std::string_view bytes,
                                        NewFile new_file = NewFile::Shared);
+
+// The system's form of the UTF-8 path text `utf8`: on Windows widened from UTF-8, never read
+// in the ANSI code page; elsewhere the same bytes.
+std::filesystem::path native_path(std::string_view utf8);
+
+// The UTF-8 text of a path as the system displays it (its own separators): elsewhere its
+// bytes unchanged, on Windows converted from UTF-16, an unpaired surrogate becoming U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// Whether a symbolic link at the path itself is skipped or followed to its target.
+enum class Links : std::uint8_t { Skip, Follow };
+
+// The bytes of the plain file at `path` when it holds at most `limit` bytes; nothing for a
+// skipped link (on Windows any name-surrogate reparse point, junctions included), a folder, a
+// pipe, a device or any other kind of entry, a larger file (also one that grows past the
+// limit while it is read) or a failed read. Never waits on a pipe.
+std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
+                                           Links links);
+
+// The last modification time and the size of an entry.
+struct FileStamp {
+  std::uint64_t modified_ns = 0;  // nanoseconds since 1970-01-01 UTC
+  std::uint64_t size = 0;         // bytes; what the system reports for a folder
+};
+
+// The stamp of `path`, links followed; nothing when it cannot be read or the time lies before
+// 1970. Every kind of entry has one, a folder too.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 }  // namespace files

@@ -2,6 +2,7 @@
 // No shell is involved: the program is looked up on the search path and gets the arguments as given.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,7 +13,7 @@
 namespace process {
 
 struct Command {
-  std::string program;                                    // looked up on PATH unless it holds a "/"
+  std::string program;                                    // looked up on PATH only, unless it names a folder
   std::vector<std::string> args;                          // without the program itself
   std::vector<std::pair<std::string, std::string>> env;   // set (or replaced) for the child only
   std::string cwd;                                        // working folder; empty keeps ours
@@ -28,5 +29,8 @@ struct Output {
 // and waits for the child. Fails only when the program cannot be started (for example
 // std::errc::no_such_file_or_directory when it is not on the search path).
 base::Result<Output, std::error_code> run(const Command& command);
+
+// The value of our own environment variable `name` as UTF-8 text; nothing when it is not set.
+std::optional<std::string> environment_variable(const std::string& name);
 
 }  // namespace process

@@ -1,0 +1,54 @@
+// POSIX implementation of the bounded read and the stamp. The read is one open (refusing a link
+// at the path when asked, never blocking on a pipe), fstat of what was opened, and reads into
+// a buffer of the size seen plus one byte, so that a file that grows meanwhile is noticed and
+// the limit still holds. The stamp is one stat call.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/files.hpp"
+
+namespace files {
+
+std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
+                                           Links links) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  if (links == Links::Skip) flags |= O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  while (true) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got > limit) return std::nullopt;
+    if (got == bytes.size()) bytes.resize(got + 64 * 1024);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (st.st_mtim.tv_sec < 0) return std::nullopt;
+  std::uint64_t ns = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                     static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  return FileStamp{ns, static_cast<std::uint64_t>(st.st_size)};
+}
+
+}  // namespace files

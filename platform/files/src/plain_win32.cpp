@@ -1,0 +1,84 @@
+// Windows implementation of the bounded read and the stamp. The read opens the path once
+// (the reparse point itself when links are skipped, so that it can be recognised and refused),
+// checks on the handle that it is a plain disk file within the limit, and reads one byte past
+// the size seen, so that a file that grows meanwhile is noticed. The stamp opens the path with
+// backup semantics, which reaches folders too, following links.
+#include <windows.h>
+
+#include "files/files.hpp"
+
+namespace files {
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;  // owns a system handle
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Symbolic links, junctions and mount points carry a name-surrogate reparse tag.
+bool is_name_surrogate(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) == 0) return true;
+  return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
+}  // namespace
+
+std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
+                                           Links links) {
+  DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN;
+  if (links == Links::Skip) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  Handle file(::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!file.valid()) return std::nullopt;  // a folder, without backup semantics, fails here too
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
+  if (links == Links::Skip && is_name_surrogate(file.get())) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file.get(), &info) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::nullopt;
+  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > limit) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+  std::size_t got = 0;
+  while (true) {
+    const std::size_t room = bytes.size() - got;
+    DWORD chunk = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
+    DWORD n = 0;
+    if (::ReadFile(file.get(), bytes.data() + got, chunk, &n, nullptr) == 0) return std::nullopt;
+    if (n == 0) break;
+    got += n;
+    if (got > limit) return std::nullopt;
+    if (got == bytes.size()) bytes.resize(got + 64 * 1024);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  Handle entry(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!entry.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(entry.get(), &info) == 0) return std::nullopt;
+  // FILETIME counts 100 ns steps since 1601-01-01; 1970 lies 11644473600 seconds later.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+  constexpr std::uint64_t epoch_ticks = 116444736000000000ull;
+  if (ticks < epoch_ticks) return std::nullopt;
+  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return FileStamp{(ticks - epoch_ticks) * 100, size};
+}
+
+}  // namespace files
