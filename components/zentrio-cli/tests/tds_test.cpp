@@ -505,6 +505,32 @@ TEST_F(Tds, WriteProtectedFilesStayAsTheyWere) {
   EXPECT_EQ(home.read(".vscode/launch.json"), launch);
 }
 
+TEST_F(Tds, SaveAsRootKeepsTheUsersFileAndItsOtherNames) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give files to other users";
+  }
+  // sudo with the user's HOME: the IDE, running as the user, must still be able to save it.
+  write_servers("{}");
+  ASSERT_EQ(::chown(servers().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(servers().c_str(), 0600), 0);
+  const std::string other_name = home.at("servers-copia.json");
+  std::filesystem::create_hard_link(servers(), other_name);
+  ASSERT_EQ(tds({"add", "srv", "h", "1"}).status, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(servers().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(home.read("servers-copia.json"), servers_text());
+
+  // Without the second name the file is replaced, and still given back to the user.
+  std::filesystem::remove(other_name);
+  ASSERT_EQ(tds({"select", "srv"}).status, 0);
+  ASSERT_EQ(::stat(servers().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
 TEST_F(Tds, NewServerListIsOnlyForItsOwnerEvenWhenTheSaveIsKilled) {
   ASSERT_EQ(tds({"add", "srv", "h", "1"}).status, 0);
   struct stat info {};
