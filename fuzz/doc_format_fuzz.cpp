@@ -1,0 +1,91 @@
+// libFuzzer target for the document formatters. The input is the content of a document file,
+// decoded as the format command does, and goes through the dispatch as every kind. The CSV/TSV
+// output parses back into the table of the input, apart from what the formatter itself changes:
+// trailing empty rows go, one U+FEFF at the head of the first field may go (written where the
+// byte-order mark stands, it is read back as the mark), a text of white space only becomes the empty text, and with
+// CR LF line ends every bare LF inside a field becomes CR LF. A reformatted XML document
+// reformats again; plain text comes out of a second pass unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "advpl-syntax/encoding.hpp"
+#include "check.hpp"
+#include "doc-view/csv.hpp"
+#include "doc-view/format.hpp"
+#include "doc-view/text.hpp"
+#include "doc-view/xml.hpp"
+#include "unicode/unicode.hpp"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+void drop_trailing_empty_rows(Rows& rows) {
+  while (!rows.empty() && rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+}
+
+bool is_blank(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    unicode::Decoded d = unicode::decode_utf8(text, pos);
+    if (!unicode::is_white_space(d.value)) return false;
+    pos += d.length;
+  }
+  return true;
+}
+
+// Every LF of the field that no CR precedes, written as CR LF.
+std::string crlf_field(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\n' && (i == 0 || field[i - 1] != '\r')) out += '\r';
+    out += field[i];
+  }
+  return out;
+}
+
+void check_csv(std::string_view text, std::optional<char32_t> delimiter) {
+  doc_view::CsvTable table = doc_view::parse_csv(text, delimiter);
+  std::string formatted = doc_view::format_csv(text, delimiter);
+  doc_view::CsvTable back = doc_view::parse_csv(formatted, table.delimiter);
+
+  Rows want = table.rows;
+  if (is_blank(text)) {
+    FUZZ_CHECK(formatted.empty());
+    return;
+  }
+  if (doc_view::detect_line_ending(text) == doc_view::LineEnding::CrLf)
+    for (auto& row : want)
+      for (auto& field : row) field = crlf_field(field);
+  Rows got = back.rows;
+  constexpr std::string_view mark = doc_view::byte_order_mark;
+  if (!want.empty() && want[0][0].starts_with(mark) && (got.empty() || got[0][0] != want[0][0]))
+    want[0][0].erase(0, mark.size());
+  drop_trailing_empty_rows(want);
+  drop_trailing_empty_rows(got);
+  FUZZ_CHECK(got == want);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string text = advpl_syntax::decode_source(bytes).text;
+
+  for (doc_view::DocKind kind : {doc_view::DocKind::Delimited, doc_view::DocKind::Xml, doc_view::DocKind::Json,
+                                 doc_view::DocKind::Markdown, doc_view::DocKind::PlainText})
+    (void)doc_view::format_document(kind, text);
+
+  check_csv(text, std::nullopt);
+  check_csv(text, U'\t');
+
+  if (auto xml = doc_view::format_xml(text)) FUZZ_CHECK(doc_view::format_xml(*xml).has_value());
+
+  std::string plain = doc_view::format_text(text);
+  FUZZ_CHECK(doc_view::format_text(plain) == plain);
+  (void)doc_view::format_markdown(text);
+  return 0;
+}

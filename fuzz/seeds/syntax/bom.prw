@@ -1,0 +1,4 @@
+﻿Function A()
+  cMsg := "ação" && resto
+  If x
+Return
