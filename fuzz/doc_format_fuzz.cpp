@@ -2,9 +2,9 @@
 // decoded as the format command does, and goes through the dispatch as every kind. The CSV/TSV
 // output parses back into the table of the input, apart from what the formatter itself changes:
 // trailing empty rows go, one U+FEFF at the head of the first field may go (written where the
-// byte-order mark stands, it is read back as the mark), a text of white space only becomes the empty text, and with
-// CR LF line ends every bare LF inside a field becomes CR LF. A reformatted XML document
-// reformats again; plain text comes out of a second pass unchanged.
+// byte-order mark stands, it is read back as the mark), and a text of white space only becomes
+// the empty text. A reformatted XML document reformats again; plain text comes out of a second
+// pass unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,16 +37,6 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-// Every LF of the field that no CR precedes, written as CR LF.
-std::string crlf_field(std::string_view field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\n' && (i == 0 || field[i - 1] != '\r')) out += '\r';
-    out += field[i];
-  }
-  return out;
-}
-
 void check_csv(std::string_view text, std::optional<char32_t> delimiter) {
   doc_view::CsvTable table = doc_view::parse_csv(text, delimiter);
   std::string formatted = doc_view::format_csv(text, delimiter);
@@ -57,11 +47,8 @@ void check_csv(std::string_view text, std::optional<char32_t> delimiter) {
     FUZZ_CHECK(formatted.empty());
     return;
   }
-  if (doc_view::detect_line_ending(text) == doc_view::LineEnding::CrLf)
-    for (auto& row : want)
-      for (auto& field : row) field = crlf_field(field);
   Rows got = back.rows;
-  constexpr std::string_view mark = doc_view::byte_order_mark;
+  constexpr std::string_view mark = unicode::byte_order_mark;
   if (!want.empty() && want[0][0].starts_with(mark) && (got.empty() || got[0][0] != want[0][0]))
     want[0][0].erase(0, mark.size());
   drop_trailing_empty_rows(want);

@@ -424,6 +424,8 @@ class Formatter {
     const FirstWords words = scan_line(line, in_block_comment_);
     const bool trimmed = options_.trim_trailing_whitespace && !words.ends_in_string;
     if (trimmed) line = unicode::trim_end(line);
+    // A CR kept there would read back as part of the line end written after it.
+    else if (options_.trim_trailing_whitespace) while (line.ends_with('\r')) line.remove_suffix(1);
 
     std::string_view body = unicode::trim_start(line);
     // A trimmed line has no trailing white space left to look past.

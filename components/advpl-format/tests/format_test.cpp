@@ -140,6 +140,7 @@ TEST(FormatSource, LineRules) {
        "cQuery := \"SELECT *  \ncQuery += \"FROM SA1010\"\n"},
       {"open string after a doubled quote, comment marks inside", "x := 'a'' // b \t\ny := \"/* \ny()\n",
        "x := 'a'' // b \t\ny := \"/* \ny()\n"},
+      {"CRs after a string open at the line end go", "x := \"abc \r\r\r\ny()\r\n", "x := \"abc \ny()\n"},
       {"open string on a continuation line", "x := 1 + ;\n   'abc  \nIf a  \n",
        "x := 1 + ;\n   'abc  \nIf a\n"},
       {"blanks after a closed string or in a comment go", "x := 'a'  \n/* 'b  \n*/ \n",
