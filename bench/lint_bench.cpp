@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "advpl-syntax/lexer.hpp"
 #include "advpl-syntax/lint.hpp"
 
 namespace {

@@ -2,6 +2,7 @@
 // real files, folders and git repositories made in a temporary folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -167,6 +168,98 @@ TEST(LintCommand, HostileFilesFinish) {
   CliRun run = zentrio({"lint", dir.str()});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(summary(3, 2, 10000, 1, 2)), std::string::npos) << run.out.substr(run.out.size() - 200);
+}
+
+// `zentrio lint target`, ended after 20 s and, outside the sanitizer build (which needs the
+// address space), held to 4 GiB: a read that blocks or never ends fails the test instead of
+// hanging it or filling the machine's memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+CliRun lint_bounded(const std::string& target) {
+  const std::string limit = sanitized ? "" : "ulimit -v 4194304; ";
+  return cli_test::run_program(
+      "sh", {"-c", limit + "exec timeout 20 \"$0\" lint \"$1\"", ZENTRIO_BIN_FOR_TESTS, target});
+}
+
+TEST(LintCommand, FolderReadsOnlyPlainFiles) {
+  TempDir dir;
+  dir.write("a.prw", "EndIf\n");
+  ASSERT_EQ(::mkfifo(dir.at("b.prw").c_str(), 0600), 0);
+  std::filesystem::create_symlink("b.prw", dir.path() / "p.prw");
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "z.prw");
+  std::filesystem::create_symlink("/dev/tty", dir.path() / "t.prw");
+  const std::string finding = dir.str() + "/a.prw:1:1: erro: EndIf sem bloco aberto.\n";
+
+  // The walk lists the pipe (and no link); each skipped name still counts as a source.
+  CliRun walked = lint_bounded(dir.str());
+  EXPECT_EQ(walked.status, 0) << walked.err;
+  EXPECT_EQ(walked.out, finding + summary(2, 1, 1, 0, 0));
+
+  // git lists the links (and not the pipe).
+  test_support::git(dir.path(), {"init", "-q"});
+  test_support::git(dir.path(), {"add", "."});
+  test_support::git(dir.path(), {"commit", "-q", "-m", "inicio"});
+  CliRun listed = lint_bounded(dir.str());
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, finding + summary(4, 1, 1, 0, 0));
+}
+
+TEST(LintCommand, SingleTargetThatIsNoPlainFileFails) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.at("b.prw").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "z.prw");
+  for (std::string name : {"b.prw", "z.prw"}) {
+    SCOPED_TRACE(name);
+    CliRun run = lint_bounded(dir.at(name));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "erro: " + dir.at(name) + ": não é um arquivo comum\n");
+  }
+  // A sparse file larger than the limit is refused before it is read; in a folder it is skipped.
+  std::string huge = dir.write("grande.prw", "EndIf\n");
+  std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+  CliRun run = lint_bounded(huge);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "erro: " + huge + ": arquivo com mais de 64 MiB\n");
+  std::filesystem::remove(dir.at("b.prw"));
+  std::filesystem::remove(dir.at("z.prw"));
+  EXPECT_EQ(lint_bounded(dir.str()).out, summary(1, 0, 0, 0, 0));
+}
+
+TEST(LintCommand, ManySourcesPrintInListOrder) {
+  // Enough sources to be linted on several threads, of unequal sizes so that they end out of
+  // order, and with a pipe among them.
+  TempDir dir;
+  std::string want;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "m" + std::to_string(i % 7) + "/f" + std::to_string(1000 + i) + ".prw";
+    if (i == 150) {
+      std::filesystem::create_directories(dir.path() / "m3");
+      ASSERT_EQ(::mkfifo(dir.at("m3/f1150.prw").c_str(), 0600), 0);
+      continue;
+    }
+    std::string text(i % 50 == 0 ? (2u << 20) : 10u * static_cast<unsigned>(i), '\n');
+    text += "EndIf\nWhile x\n";
+    dir.write(name, text);
+  }
+  for (int m = 0; m < 7; ++m) {
+    for (int i = m; i < 300; i += 7) {
+      if (i == 150) continue;
+      std::size_t line = (i % 50 == 0 ? (2u << 20) : 10u * static_cast<unsigned>(i)) + 1;
+      std::string path = dir.str() + "/m" + std::to_string(m) + "/f" + std::to_string(1000 + i) + ".prw";
+      want += path + ":" + std::to_string(line) + ":1: erro: EndIf sem bloco aberto.\n";
+      want += path + ":" + std::to_string(line + 1) + ":1: erro: While aberto aqui não foi fechado (falta EndDo).\n";
+    }
+  }
+  CliRun run = lint_bounded(dir.str());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, want + summary(300, 299, 598, 0, 0));
 }
 
 TEST(CollectSources, GitListingAndWalk) {
