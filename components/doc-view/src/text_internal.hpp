@@ -1,6 +1,7 @@
-// Character helpers shared by the formatters of this component. They walk UTF-8 text but
-// never trust it: a byte that does not start a well-formed sequence counts as one character
-// that is neither white space nor alphanumeric.
+// What the formatters of this component share: the finishing of a result (line ends, the
+// byte-order mark) and character helpers. The helpers walk UTF-8 text but never trust it: a
+// byte that does not start a well-formed sequence counts as one character that is neither
+// white space nor alphanumeric.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,23 @@
 
 #include "doc-view/text.hpp"
 #include "unicode/unicode.hpp"
+
+namespace doc_view {
+
+// Leaves one trailing LF on a non-empty text (none on an empty one), then writes every bare
+// LF as CR LF when `ending` is CrLf.
+std::string finish_output(std::string_view text, LineEnding ending);
+
+// The text with every CR LF pair replaced by LF; lone CRs stay.
+std::string normalize_crlf(std::string_view text);
+
+// True when the text begins with a byte-order mark.
+bool has_byte_order_mark(std::string_view text);
+
+// The text without one leading byte-order mark (unchanged when it has none).
+std::string_view strip_byte_order_mark(std::string_view text);
+
+}  // namespace doc_view
 
 namespace doc_view::detail {
 

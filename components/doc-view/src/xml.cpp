@@ -20,6 +20,7 @@ namespace doc_view {
 namespace {
 
 using detail::char_at;
+using detail::has_non_space;
 
 // ASCII bytes by what the reader and the tag normaliser must know of them; bytes from 0x80
 // up go through the Unicode helpers.
@@ -38,8 +39,6 @@ constexpr std::array<std::uint8_t, 256> byte_class = [] {
 }();
 
 std::uint8_t class_of(char c) { return byte_class[static_cast<unsigned char>(c)]; }
-
-bool has_non_space(std::string_view text) { return !unicode::trim_start(text).empty(); }
 
 // Position of the ">" that ends an opening tag, the first one outside a run quoted with '"'
 // or '\'', from `from`; the bytes that matter are found through a table.

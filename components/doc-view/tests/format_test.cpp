@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "doc-view/text.hpp"
+#include "text_internal.hpp"
 
 namespace {
 
