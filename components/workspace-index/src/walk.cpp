@@ -13,6 +13,7 @@
 
 #include "files/files.hpp"
 #include "unicode/unicode.hpp"
+#include "walk_internal.hpp"
 
 namespace workspace_index {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/temp_dir.hpp"
+#include "walk_internal.hpp"
 
 namespace {
 

@@ -14,7 +14,4 @@ namespace workspace_index {
 // unreadable root gives an empty list.
 std::vector<std::string> walk_folder_files(const std::filesystem::path& root, std::size_t limit);
 
-// The components of a relative path as texts (invalid parts replaced by U+FFFD).
-std::vector<std::string> path_components_text(const std::filesystem::path& relative);
-
 }  // namespace workspace_index
