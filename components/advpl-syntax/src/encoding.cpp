@@ -17,6 +17,29 @@ constexpr char32_t high_controls[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
 };
 
+SourceEncoding source_encoding(std::string_view bytes) {
+  if (bytes.starts_with(unicode::byte_order_mark) &&
+      unicode::is_well_formed_utf8(bytes.substr(unicode::byte_order_mark.size()))) {
+    return SourceEncoding::Utf8Bom;
+  }
+  return unicode::is_well_formed_utf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Windows1252;
+}
+
+std::string from_windows1252(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 8);
+  for (char ch : bytes) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      text.push_back(ch);
+    } else if (b < 0xA0) {
+      unicode::append_utf8(text, high_controls[b - 0x80]);
+    } else {
+      unicode::append_utf8(text, b);
+    }
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -33,24 +56,23 @@ std::string_view encoding_name(SourceEncoding encoding) {
 }
 
 DecodedSource decode_source(std::string_view bytes) {
-  if (bytes.starts_with(unicode::byte_order_mark)) {
-    std::string_view rest = bytes.substr(unicode::byte_order_mark.size());
-    if (unicode::is_well_formed_utf8(rest)) return {std::string(rest), SourceEncoding::Utf8Bom};
+  switch (SourceEncoding encoding = source_encoding(bytes)) {
+    case SourceEncoding::Utf8Bom: return {std::string(bytes.substr(unicode::byte_order_mark.size())), encoding};
+    case SourceEncoding::Utf8: return {std::string(bytes), encoding};
+    case SourceEncoding::Windows1252: break;
   }
-  if (unicode::is_well_formed_utf8(bytes)) return {std::string(bytes), SourceEncoding::Utf8};
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 8);
-  for (char ch : bytes) {
-    auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      text.push_back(ch);
-    } else if (b < 0xA0) {
-      unicode::append_utf8(text, high_controls[b - 0x80]);
-    } else {
-      unicode::append_utf8(text, b);
-    }
+  return {from_windows1252(bytes), SourceEncoding::Windows1252};
+}
+
+DecodedSource decode_source(std::string&& bytes) {
+  switch (SourceEncoding encoding = source_encoding(bytes)) {
+    case SourceEncoding::Utf8Bom:
+      bytes.erase(0, unicode::byte_order_mark.size());
+      return {std::move(bytes), encoding};
+    case SourceEncoding::Utf8: return {std::move(bytes), encoding};
+    case SourceEncoding::Windows1252: break;
   }
-  return {std::move(text), SourceEncoding::Windows1252};
+  return {from_windows1252(bytes), SourceEncoding::Windows1252};
 }
 
 std::uint8_t windows1252_byte(char32_t character) {

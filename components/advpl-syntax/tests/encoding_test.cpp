@@ -41,6 +41,10 @@ TEST(Encoding, DecodeChoosesTheEncoding) {
     advpl_syntax::DecodedSource d = decode_source(c.bytes);
     EXPECT_EQ(d.text, c.text);
     EXPECT_EQ(d.encoding, c.encoding);
+    // The overload that takes the bytes over decodes alike.
+    advpl_syntax::DecodedSource moved = decode_source(std::string(c.bytes));
+    EXPECT_EQ(moved.text, c.text);
+    EXPECT_EQ(moved.encoding, c.encoding);
   }
 }
 

@@ -21,7 +21,7 @@ std::string source_io_error_text(std::string_view path, const std::error_code& c
 base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path) {
   auto bytes = files::read_file(path);
   if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
-  return advpl_syntax::decode_source(*bytes);
+  return advpl_syntax::decode_source(std::move(*bytes));
 }
 
 base::Status require_utf8_argument(std::string_view value, std::string_view name) {

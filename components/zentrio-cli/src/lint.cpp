@@ -35,8 +35,8 @@ struct SourceFindings {
   bool problem = false;
 };
 
-SourceFindings lint_source(const std::string& path, std::string_view bytes, bool hints) {
-  advpl_syntax::DecodedSource source = advpl_syntax::decode_source(bytes);
+SourceFindings lint_source(const std::string& path, std::string bytes, bool hints) {
+  advpl_syntax::DecodedSource source = advpl_syntax::decode_source(std::move(bytes));
   advpl_syntax::LintReport report = advpl_syntax::lint(source.text, is_tlpp_path(path));
   SourceFindings found;
   for (const advpl_syntax::Diagnostic& d : report.diagnostics) {
@@ -65,7 +65,7 @@ SourceFindings lint_source(const std::string& path, std::string_view bytes, bool
 SourceFindings lint_folder_source(const std::string& path, bool hints) {
   auto bytes = files::read_plain_file(files::native_path(path), max_lint_file_size, files::Links::Follow);
   if (!bytes) return {};
-  return lint_source(path, *bytes, hints);
+  return lint_source(path, std::move(*bytes), hints);
 }
 
 // The single target is read as any command reads its file, but a pipe, a device or a huge file
@@ -86,7 +86,7 @@ base::Result<SourceFindings> lint_single_source(const std::string& path, bool hi
   }
   auto bytes = files::read_file(path);
   if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
-  return lint_source(path, *bytes, hints);
+  return lint_source(path, std::move(*bytes), hints);
 }
 
 }  // namespace

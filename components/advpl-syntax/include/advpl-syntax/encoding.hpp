@@ -22,6 +22,8 @@ struct DecodedSource {
 
 // Decodes the whole content of a file; infallible.
 DecodedSource decode_source(std::string_view bytes);
+// The same, reusing the bytes for the text when they are UTF-8 already.
+DecodedSource decode_source(std::string&& bytes);
 
 // The complete new content of the file for `text` in `encoding`; characters Windows-1252
 // cannot hold become "?".
