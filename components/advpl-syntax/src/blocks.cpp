@@ -170,6 +170,8 @@ void BlockPairing::statement(std::span<const Token> tokens, const WordKeys& word
 
 bool BlockPairing::handle_closing(std::span<const Token> tokens, const WordKeys& words,
                                   std::string_view c) {
+  // Every closing word is NEXT or begins "END": most statements are done with here.
+  if (!c.starts_with("END") && c != "NEXT") return false;
   KindMask mask = closable_kinds(c, std::nullopt);
   if (mask == 0) return false;
   if (c == "END") {
