@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <string>
 
 #include "skills_internal.hpp"
+#include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -111,6 +109,7 @@ TEST(Skills, SubfolderSkillsStandWhereTheSubfolderIsListed) {
 }
 
 TEST(Skills, LinkLoopEndsAtTheDepthLimit) {
+  if (test_support::on_windows) GTEST_SKIP() << "symbolic links need a privilege on Windows";
   TempDir dir;
   dir.write("s/SKILL.md", "---\nname: laço\n---");
   fs::create_directory_symlink(dir.path() / "s", dir.path() / "s/volta");
@@ -121,10 +120,11 @@ TEST(Skills, LinkLoopEndsAtTheDepthLimit) {
 }
 
 TEST(Skills, OnlyPlainFilesAreRead) {
+  if (test_support::on_windows) GTEST_SKIP() << "Windows has no named pipes in folders nor /dev/zero, and links need a privilege";
   TempDir dir;
   dir.write("ok/SKILL.md", "---\nname: ok\n---");
   fs::create_directories(dir.path() / "pipe");
-  ASSERT_EQ(::mkfifo((dir.path() / "pipe/SKILL.md").c_str(), 0600), 0);
+  ASSERT_TRUE(test_support::make_fifo(dir.path() / "pipe/SKILL.md"));
   fs::create_directories(dir.path() / "zero");
   fs::create_symlink("/dev/zero", dir.path() / "zero/SKILL.md");
   fs::create_directories(dir.path() / "link");

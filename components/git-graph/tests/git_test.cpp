@@ -135,6 +135,7 @@ TEST(QueriesTest, DefaultBranchFallbacks) {
 }
 
 TEST(RealGitTest, ToplevelOfSubfolderAndOutsideAnyWorkTree) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   repo.write("src/deep/a.prw", "x");
   auto root = git_toplevel(repo.path() / "src" / "deep");
@@ -155,6 +156,7 @@ TEST(RealGitTest, ToplevelOfSubfolderAndOutsideAnyWorkTree) {
 }
 
 TEST(RealGitTest, ToplevelKeepsBlanksThatEndTheFolderName) {
+  ZENTRIO_REQUIRE_GIT();
   // "proj " and its sibling "proj" are two repositories: cutting the blank names the wrong one.
   Repo outer;
   outer.git({"init", "-q", "proj "});
@@ -179,6 +181,7 @@ TEST(QueriesTest, ToplevelDropsOnlyTheLineEnd) {
 }
 
 TEST(RealGitTest, ListFilesTrackedUntrackedIgnoredDeleted) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   repo.write(".gitignore", "*.log\n");
   repo.write("b.prw", "1");
@@ -201,6 +204,7 @@ TEST(RealGitTest, ListFilesTrackedUntrackedIgnoredDeleted) {
 }
 
 TEST(RealGitTest, BranchesRemoteAndDefaultBranch) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   repo.commit("first");
   repo.git({"branch", "dev"});

@@ -161,6 +161,7 @@ TEST(LogCommitsTest, AsksForAtLeastOneCommit) {
 }
 
 TEST(LogCommitsTest, RealRepositoryWithMergeTagsAndEmptyHistory) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   auto empty = log_commits(repo.path(), 20);
   ASSERT_FALSE(empty.has_value());

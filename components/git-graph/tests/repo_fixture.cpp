@@ -1,37 +1,27 @@
 #include "repo_fixture.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "testing/system.hpp"
+
 namespace git_graph_test {
 
 FakeGit::FakeGit() {
-  dir_.write("git",
-             "#!/bin/sh\n"
-             "d=\"$FAKE_GIT_DIR\"\n"
-             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$d/calls\"\n"
-             "echo '--end--' >> \"$d/calls\"\n"
-             "printf '%s' \"$GIT_TERMINAL_PROMPT\" > \"$d/prompt\"\n"
-             "[ -f \"$d/$3.out\" ] && cat \"$d/$3.out\"\n"
-             "[ -f \"$d/$3.err\" ] && cat \"$d/$3.err\" >&2\n"
-             "[ -f \"$d/$3.code\" ] && exit \"$(cat \"$d/$3.code\")\"\n"
-             "exit 0\n");
-  std::filesystem::permissions(dir_.path() / "git", std::filesystem::perms::owner_all);
-  const char* old = ::getenv("PATH");
-  old_path_ = old ? old : "";
-  ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
-  ::setenv("FAKE_GIT_DIR", dir_.path().c_str(), 1);
+  old_path_ = test_support::get_env("PATH");
+  test_support::set_env("PATH", FAKE_GIT_FOLDER + std::string(1, test_support::path_list_separator) +
+                                    old_path_.value_or(""));
+  test_support::set_env("FAKE_GIT_DIR", dir_.str());
   // Proves that the runner sets the variable itself rather than inheriting it.
-  ::setenv("GIT_TERMINAL_PROMPT", "1", 1);
+  test_support::set_env("GIT_TERMINAL_PROMPT", "1");
 }
 
 FakeGit::~FakeGit() {
-  ::setenv("PATH", old_path_.c_str(), 1);
-  ::unsetenv("FAKE_GIT_DIR");
-  ::unsetenv("GIT_TERMINAL_PROMPT");
+  test_support::set_env("PATH", old_path_);
+  test_support::set_env("FAKE_GIT_DIR", std::nullopt);
+  test_support::set_env("GIT_TERMINAL_PROMPT", std::nullopt);
 }
 
 void FakeGit::reply(const std::string& sub_command, const std::string& out, const std::string& err,
@@ -62,12 +52,10 @@ std::string FakeGit::prompt_setting() const {
   return text.str();
 }
 
-PathOverride::PathOverride(const std::string& value) {
-  const char* old = ::getenv("PATH");
-  old_ = old ? old : "";
-  ::setenv("PATH", value.c_str(), 1);
+PathOverride::PathOverride(const std::string& value) : old_(test_support::get_env("PATH")) {
+  test_support::set_env("PATH", value);
 }
 
-PathOverride::~PathOverride() { ::setenv("PATH", old_.c_str(), 1); }
+PathOverride::~PathOverride() { test_support::set_env("PATH", old_); }
 
 }  // namespace git_graph_test

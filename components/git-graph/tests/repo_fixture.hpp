@@ -1,8 +1,9 @@
-// Test support: temporary folders, real git repositories with fixed dates, and a scripted
-// stand-in for git that prints what a test asks and records the arguments it was given.
+// Test support: temporary folders, real git repositories with fixed dates, and a stand-in for
+// git (the program fake_git) that prints what a test asks and records the arguments it was given.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ using test_support::TempDir;
 // A repository made by the real git; every commit gets the next fixed date, one minute apart.
 using Repo = test_support::GitRepo;
 
-// Puts a fake `git` first on PATH while it lives. For the sub-command S (the argument after
+// Puts the fake `git` first on PATH while it lives. For the sub-command S (the argument after
 // "-C" and the folder) it prints the files S.out and S.err and exits with S.code.
 class FakeGit {
  public:
@@ -36,7 +37,7 @@ class FakeGit {
 
  private:
   TempDir dir_;
-  std::string old_path_;
+  std::optional<std::string> old_path_;
 };
 
 // Sets PATH to `value` while it lives.
@@ -48,7 +49,7 @@ class PathOverride {
   ~PathOverride();
 
  private:
-  std::string old_;
+  std::optional<std::string> old_;
 };
 
 }  // namespace git_graph_test

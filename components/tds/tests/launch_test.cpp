@@ -33,7 +33,7 @@ std::string keys(const json::Value& value) {
 // Load and save through real files; the saved text.
 std::string round_trip(const std::string& text) {
   TempDir folder;
-  auto file = tds::load_launch_file(folder.write("launch.json", text));
+  auto file = tds::load_launch_file(files::path_text(folder.write("launch.json", text)));
   EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().to_string());
   if (!file) return "";
   EXPECT_TRUE(tds::save_launch_file(*file, folder.at("out.json")).has_value());
@@ -105,14 +105,14 @@ TEST(LaunchFile, FilesThatDoNotLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir folder;
-    std::string path = folder.write("launch.json", c.text);
+    std::string path = files::path_text(folder.write("launch.json", c.text));
     auto file = tds::load_launch_file(path);
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error().kind(), tds::TdsError::Kind::Parse);
     EXPECT_EQ(file.error().to_string(), path + ": " + c.want);
   }
   TempDir folder;
-  auto bad = tds::load_launch_file(folder.write("launch.json", "{\"version\": \"\xFF\"}"));
+  auto bad = tds::load_launch_file(files::path_text(folder.write("launch.json", "{\"version\": \"\xFF\"}")));
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().to_string(), "io: stream did not contain valid UTF-8");
 }

@@ -15,13 +15,13 @@ using test_support::TempDir;
 // Loads `text` as a servers.json.
 base::Result<tds::ServersFile, tds::TdsError> load_text(const std::string& text) {
   TempDir folder;
-  return tds::load_servers_file(folder.write("servers.json", text));
+  return tds::load_servers_file(files::path_text(folder.write("servers.json", text)));
 }
 
 // The error text of loading `text`, without the path in front.
 std::string load_error(const std::string& text) {
   TempDir folder;
-  std::string path = folder.write("servers.json", text);
+  std::string path = files::path_text(folder.write("servers.json", text));
   auto file = tds::load_servers_file(path);
   if (file) return "<loaded>";
   std::string message = file.error().to_string();

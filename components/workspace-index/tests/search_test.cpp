@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "advpl-syntax/encoding.hpp"
+#include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -188,8 +186,12 @@ TEST(Search, SkippedFilesStillCount) {
   dir.write("big.prw", std::string(4194305 - 5, ' ') + "alvo\n");
   dir.write("zero.prw", std::string("alvo\0", 5));
   dir.write("pasta/x.prw", "alvo");
-  fs::create_symlink(dir.path() / "ok.prw", dir.path() / "link.prw");
-  ASSERT_EQ(::mkfifo((dir.path() / "pipe.prw").c_str(), 0600), 0);
+  // Windows has no named pipes in folders, and links need a privilege there: both names are
+  // then simply missing, which the search counts alike.
+  if (!test_support::on_windows) {
+    fs::create_symlink(dir.path() / "ok.prw", dir.path() / "link.prw");
+    ASSERT_TRUE(test_support::make_fifo(dir.path() / "pipe.prw"));
+  }
   const std::vector<std::string> files = {"big.prw", "exact.prw", "link.prw", "missing.prw", "ok.prw", "pasta", "pipe.prw", "zero.prw"};
   auto results = workspace_index::search_workspace(dir.path(), files, literal("alvo"), 5000);
   ASSERT_TRUE(results.has_value());

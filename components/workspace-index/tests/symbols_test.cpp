@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "symbols_internal.hpp"
+#include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -196,6 +194,7 @@ TEST(Symbols, LargeSourceKeepsAnEmptyEntry) {
 }
 
 TEST(Symbols, LinkedSourcesAreFollowed) {
+  if (test_support::on_windows) GTEST_SKIP() << "symbolic links need a privilege on Windows";
   TempDir dir;
   dir.write("real.txt", "Function Ligada()\n");
   fs::create_symlink(dir.path() / "real.txt", dir.path() / "link.prw");
@@ -205,9 +204,10 @@ TEST(Symbols, LinkedSourcesAreFollowed) {
 }
 
 TEST(Symbols, DevicesAndPipesAreNeverRead) {
+  if (test_support::on_windows) GTEST_SKIP() << "Windows has no named pipes in folders nor /dev/zero";
   TempDir dir;
   fs::create_symlink("/dev/zero", dir.path() / "zero.prw");
-  ASSERT_EQ(::mkfifo((dir.path() / "pipe.prw").c_str(), 0600), 0);
+  ASSERT_TRUE(test_support::make_fifo(dir.path() / "pipe.prw"));
   WorkspaceIndex index{dir.path(), {}};
   EXPECT_EQ(workspace_index::refresh_index(index, {"pipe.prw", "zero.prw"}), 2u);
   EXPECT_TRUE(index.files.empty());

@@ -1,14 +1,13 @@
 #include "workspace-index/walk.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
 #include "walk_internal.hpp"
 
@@ -53,6 +52,7 @@ TEST(WalkFolderFiles, HiddenRootIsWalked) {
 }
 
 TEST(WalkFolderFiles, LinksAreNeitherFollowedNorListed) {
+  if (test_support::on_windows) GTEST_SKIP() << "symbolic links and junctions need a privilege on Windows";
   Folder f;
   f.file("real/a.prw");
   fs::create_directory_symlink(f.path() / "real", f.path() / "ligada");
@@ -76,7 +76,8 @@ TEST(WalkFolderFiles, MissingFileOrUnreadableRoots) {
   EXPECT_TRUE(workspace_index::walk_folder_files(f.path() / "a.prw", 10).empty());
   f.file("fechada/b.prw");
   fs::permissions(f.path() / "fechada", fs::perms::none);
-  if (geteuid() != 0) {  // root reads every folder whatever its permissions
+  // Root reads every folder whatever its permissions; Windows has no POSIX mode bits.
+  if (!test_support::ignores_permissions() && !test_support::on_windows) {
     EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10), (Names{"a.prw"}));
   }
   fs::permissions(f.path() / "fechada", fs::perms::owner_all);

@@ -43,7 +43,7 @@ class TempDir : public test_support::TempDir {
  public:
   // Writes `bytes` to `name`, creating parent folders; returns the full path.
   std::string write(const std::string& name, const std::string& bytes) const {
-    return test_support::TempDir::write(name, bytes).string();
+    return files::path_text(test_support::TempDir::write(name, bytes));
   }
 };
 

@@ -1,19 +1,18 @@
 // The format command on real files: printing, --write in each encoding, the safe write and
 // the refusals that leave the file untouched.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "cli_support.hpp"
+#include "testing/system.hpp"
 
 namespace {
 
 using cli_test::TempDir;
 using cli_test::zentrio;
+namespace fs = std::filesystem;
 
 const std::string messy_source = "User Function A()\nLocal x := 1   \nIf x > 0\nx++\nEndIf\nReturn x\n\n\n";
 const std::string tidy_source = "User Function A()\n  Local x := 1\n  If x > 0\n    x++\n  EndIf\n  Return x\n";
@@ -251,14 +250,14 @@ TEST(Format, UsageAndReadErrors) {
 }
 
 TEST(Format, WriteKeepsPermissionBitsAndFollowsSymbolicLinks) {
+  if (test_support::on_windows) GTEST_SKIP() << "POSIX mode bits do not exist on Windows, and links need a privilege there";
   TempDir dir;
   std::string file = dir.write("real.prw", messy_source);
-  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(file, mode);
   auto run = zentrio({"format", file, "--write"});
   EXPECT_EQ(run.status, 0);
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(fs::status(file).permissions(), mode);
 
   std::string target = dir.write("alvo.prw", messy_source);
   std::string link = dir.at("atalho.prw");
@@ -271,48 +270,31 @@ TEST(Format, WriteKeepsPermissionBitsAndFollowsSymbolicLinks) {
 }
 
 TEST(Format, ReadOnlyFolderFailsAndKeepsTheFile) {
+  if (test_support::on_windows) GTEST_SKIP() << "a folder's POSIX mode bits do not exist on Windows";
   TempDir dir;
   std::string file = dir.write("ro/fonte.prw", messy_source);
-  ASSERT_EQ(::chmod(dir.at("ro").c_str(), 0555), 0);
-  ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
-  const std::string want_err = "erro: " + file + ": io: Permission denied\n";
-  if (::geteuid() != 0) {
-    auto run = zentrio({"format", file, "--write"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, want_err);
-  } else {
-    // Root ignores folder permissions: the command runs from a child without privileges.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-      auto run = zentrio({"format", file, "--write"});
-      if (run.status != 1) ::_exit(1);
-      ::_exit(run.out.empty() && run.err == want_err ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  fs::permissions(dir.at("ro"), fs::perms(0555));
+  fs::permissions(dir.str(), fs::perms(0755));
+  auto run = cli_test::zentrio_unprivileged({"format", file, "--write"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "erro: " + file + ": io: Permission denied\n");
   EXPECT_EQ(dir.read("ro/fonte.prw"), messy_source);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.at("ro")), std::filesystem::directory_iterator{}), 1);
 }
 
 TEST(Format, WriteLeavesAWriteProtectedFileAlone) {
+  if (test_support::on_windows) GTEST_SKIP() << "POSIX mode bits do not exist on Windows";
   TempDir dir;
   std::string file = dir.write("a.prw", messy_source);
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(dir.str().c_str(), 0777), 0);  // a rename over it would be allowed
+  fs::permissions(file, fs::perms(0444));
+  fs::permissions(dir.str(), fs::perms(0777));  // a rename over it would be allowed
   auto run = cli_test::zentrio_unprivileged({"format", file, "--write"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "erro: " + file + ": io: Permission denied\n");
   EXPECT_EQ(dir.read("a.prw"), messy_source);
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
 }
 
 }  // namespace

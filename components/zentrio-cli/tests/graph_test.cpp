@@ -42,6 +42,7 @@ TEST(GraphCommandTest, UsageWithoutArguments) {
 }
 
 TEST(GraphCommandTest, LinearHistoryFromASubfolder) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   std::string c1 = repo.commit("first");
   std::string c2 = repo.commit("second");
@@ -58,6 +59,7 @@ TEST(GraphCommandTest, LinearHistoryFromASubfolder) {
 }
 
 TEST(GraphCommandTest, FolderNameEndingInABlankIsItsOwnRepository) {
+  ZENTRIO_REQUIRE_GIT();
   Repo outer;
   for (auto [name, subject] : {std::pair{"proj ", "blank"}, std::pair{"proj", "plain"}}) {
     outer.git({"init", "-q", "-b", "main", name});
@@ -72,6 +74,7 @@ TEST(GraphCommandTest, FolderNameEndingInABlankIsItsOwnRepository) {
 }
 
 TEST(GraphCommandTest, MergeDrawsPassingAndConvergingLanes) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   std::string a = repo.commit("a");
   repo.git({"checkout", "-q", "-b", "side"});
@@ -92,6 +95,7 @@ TEST(GraphCommandTest, MergeDrawsPassingAndConvergingLanes) {
 }
 
 TEST(GraphCommandTest, LimitIsLenient) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   for (int i = 0; i < 22; ++i) repo.commit("c" + std::to_string(i));
   struct Case {
@@ -116,6 +120,7 @@ TEST(GraphCommandTest, LimitIsLenient) {
 }
 
 TEST(GraphCommandTest, GitFailures) {
+  ZENTRIO_REQUIRE_GIT();
   TempDir outside;
   cli_test::Run not_repo = cli_test::zentrio({"graph", outside.str()});
   EXPECT_EQ(not_repo.status, 1);
@@ -134,6 +139,7 @@ TEST(GraphCommandTest, GitFailures) {
 }
 
 TEST(GraphCommandTest, BranchFailureKeepsTheCommitLines) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   std::string c1 = repo.commit("only");
   TempDir bin;
@@ -144,6 +150,7 @@ TEST(GraphCommandTest, BranchFailureKeepsTheCommitLines) {
 }
 
 TEST(PrsCommandTest, GitHubRemoteWithTokenAndOriginHead) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   repo.commit("first");
   repo.git({"checkout", "-q", "-b", "feature/x"});
@@ -162,6 +169,7 @@ TEST(PrsCommandTest, GitHubRemoteWithTokenAndOriginHead) {
 }
 
 TEST(PrsCommandTest, ScpLikeGitLabRemoteAndDefaultBranchFallback) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   repo.commit("first");
   repo.git({"branch", "-m", "master"});
@@ -179,6 +187,7 @@ TEST(PrsCommandTest, ScpLikeGitLabRemoteAndDefaultBranchFallback) {
 }
 
 TEST(PrsCommandTest, Failures) {
+  ZENTRIO_REQUIRE_GIT();
   TempDir outside;
   cli_test::Run not_repo = cli_test::zentrio({"prs", outside.str()});
   EXPECT_EQ(not_repo.status, 1);
@@ -203,6 +212,7 @@ TEST(PrsCommandTest, Failures) {
 }
 
 TEST(PrsCommandTest, CredentialsNeverReachAnyOutput) {
+  ZENTRIO_REQUIRE_GIT();
   Repo repo;
   repo.commit("first");
   repo.git({"remote", "add", "origin", "https://example.org/o/n"});

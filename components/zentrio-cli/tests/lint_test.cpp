@@ -1,9 +1,6 @@
 // Command-line tests of lint and outline, and of the workspace file list they start from, on
 // real files, folders and git repositories made in a temporary folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "testing/system.hpp"
 #include "testing/git.hpp"
 #include "sources.hpp"
 
@@ -131,6 +129,7 @@ TEST(LintCommand, FolderOutsideGitUsesTheWalk) {
 }
 
 TEST(LintCommand, FolderInsideGitUsesGitsListing) {
+  ZENTRIO_REQUIRE_GIT();
   TempDir dir;
   make_repository(dir);
   // git lists hidden files too; the deleted apagado.prw counts and prints nothing; the ignored
@@ -188,9 +187,11 @@ CliRun lint_bounded(const std::string& target) {
 }
 
 TEST(LintCommand, FolderReadsOnlyPlainFiles) {
+  ZENTRIO_REQUIRE_GIT();
+  if (test_support::on_windows) GTEST_SKIP() << "runs the program through sh, timeout and ulimit, which a Windows build under wine does not have";
   TempDir dir;
   dir.write("a.prw", "EndIf\n");
-  ASSERT_EQ(::mkfifo(dir.at("b.prw").c_str(), 0600), 0);
+  ASSERT_TRUE(test_support::make_fifo(dir.at("b.prw")));
   std::filesystem::create_symlink("b.prw", dir.path() / "p.prw");
   std::filesystem::create_symlink("/dev/zero", dir.path() / "z.prw");
   std::filesystem::create_symlink("/dev/tty", dir.path() / "t.prw");
@@ -211,8 +212,9 @@ TEST(LintCommand, FolderReadsOnlyPlainFiles) {
 }
 
 TEST(LintCommand, SingleTargetThatIsNoPlainFileFails) {
+  if (test_support::on_windows) GTEST_SKIP() << "runs the program through sh, timeout and ulimit, which a Windows build under wine does not have";
   TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.at("b.prw").c_str(), 0600), 0);
+  ASSERT_TRUE(test_support::make_fifo(dir.at("b.prw")));
   std::filesystem::create_symlink("/dev/zero", dir.path() / "z.prw");
   for (std::string name : {"b.prw", "z.prw"}) {
     SCOPED_TRACE(name);
@@ -233,6 +235,7 @@ TEST(LintCommand, SingleTargetThatIsNoPlainFileFails) {
 }
 
 TEST(LintCommand, ManySourcesPrintInListOrder) {
+  if (test_support::on_windows) GTEST_SKIP() << "runs the program through sh, timeout and ulimit, which a Windows build under wine does not have";
   // Enough sources to be linted on several threads, of unequal sizes so that they end out of
   // order, and with a pipe among them.
   TempDir dir;
@@ -241,7 +244,7 @@ TEST(LintCommand, ManySourcesPrintInListOrder) {
     std::string name = "m" + std::to_string(i % 7) + "/f" + std::to_string(1000 + i) + ".prw";
     if (i == 150) {
       std::filesystem::create_directories(dir.path() / "m3");
-      ASSERT_EQ(::mkfifo(dir.at("m3/f1150.prw").c_str(), 0600), 0);
+      ASSERT_TRUE(test_support::make_fifo(dir.at("m3/f1150.prw")));
       continue;
     }
     std::string text(i % 50 == 0 ? (2u << 20) : 10u * static_cast<unsigned>(i), '\n');
@@ -263,6 +266,7 @@ TEST(LintCommand, ManySourcesPrintInListOrder) {
 }
 
 TEST(CollectSources, GitListingAndWalk) {
+  ZENTRIO_REQUIRE_GIT();
   TempDir repo;
   make_repository(repo);
   EXPECT_EQ(zentrio_cli::collect_sources(repo.str()),
@@ -280,13 +284,13 @@ TEST(CollectSources, GitListingAndWalk) {
 }
 
 TEST(CollectSources, WithoutGitARepositoryIsWalked) {
+  ZENTRIO_REQUIRE_GIT();
   TempDir repo;
   make_repository(repo);
-  std::optional<std::string> saved;
-  if (const char* path = getenv("PATH")) saved = path;
-  setenv("PATH", "", 1);
+  const std::optional<std::string> saved = test_support::get_env("PATH");
+  test_support::set_env("PATH", "");
   Names names = zentrio_cli::collect_sources(repo.str());
-  if (saved) setenv("PATH", saved->c_str(), 1);
+  test_support::set_env("PATH", saved);
   EXPECT_EQ(names, (Names{"a.prw", "ignorado.prw", "novo.prw", "src/b.tlpp", "src/notas.txt"}));
 }
 

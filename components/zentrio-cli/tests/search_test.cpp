@@ -141,6 +141,7 @@ TEST(SearchCommand, LimitAcrossFiles) {
 }
 
 TEST(SearchCommand, InsideGitUsesGitsListing) {
+  ZENTRIO_REQUIRE_GIT();
   TempDir dir;
   dir.write(".gitignore", "ignorado.prw\n");
   dir.write("src/a.prw", "alvo\n");

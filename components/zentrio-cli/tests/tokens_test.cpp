@@ -6,6 +6,7 @@
 #include "advpl-syntax/lexer.hpp"
 #include "cli.hpp"
 #include "cli_support.hpp"
+#include "testing/system.hpp"
 #include "json/json.hpp"
 
 namespace {
@@ -137,6 +138,7 @@ TEST(Tokens, Windows1252Example) {
 }
 
 TEST(Tokens, ClosedPipeEndsQuietly) {
+  if (test_support::on_windows) GTEST_SKIP() << "runs the program through sh and head, which a Windows build under wine does not have";
   TempDir dir;
   std::string big;
   while (big.size() < (2u << 20)) big += "User Function Teste()\n    Local x := 1 // c\nReturn x\n";

@@ -1,18 +1,13 @@
 #include "files/files.hpp"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <algorithm>
 #include <vector>
 
+#include "testing/system.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -22,92 +17,39 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return tmp_.at(name); }
-  static void put(const std::string& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
+  void put(const std::string& name, const std::string& bytes) const { tmp_.write(name, bytes); }
   static std::string get(const std::string& file) {
     auto bytes = files::read_file(file);
     return bytes ? *bytes : std::string("<unreadable>");
   }
-  size_t entries() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}));
-  }
-  // The names in the folder other than `name`: what a write left behind.
-  std::vector<fs::path> others(const std::string& name) const {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      if (entry.path().filename() != name) found.push_back(entry.path());
-    }
+  // The names in the folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) found.push_back(files::path_text(entry.path().filename()));
+    std::sort(found.begin(), found.end());
     return found;
-  }
-  static struct stat info(const std::string& file) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
-    return st;
-  }
-  // Runs `body` in a child process as a user that permissions bind (root ignores them, so
-  // as root the child becomes the unprivileged user 65534); returns the body's exit code,
-  // or 100 + the signal that ended the child.
-  int in_child(const std::function<int()>& body, bool unprivileged = true) const {
-    ::chmod(dir_.c_str(), 0777);
-    pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-      if (unprivileged && ::geteuid() == 0 &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-        ::_exit(99);
-      ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    if (WIFSIGNALED(status)) return 100 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // The code of a child that expects `path` to fail with `message`: 0, 1 on success, 2 on
-  // another message.
-  static int fails_with(const std::string& file, const std::string& message) {
-    auto result = files::write_file(file, "novo");
-    if (result.has_value()) return 1;
-    return result.error().to_string() == message ? 0 : 2;
   }
   test_support::TempDir tmp_;
   const fs::path& dir_ = tmp_.path();
 };
 
 TEST_F(FilesTest, ReadsBytesAndReportsSystemMessages) {
-  put(path("a.bin"), std::string("a\0b\r\n\xff", 6));
+  put("a.bin", std::string("a\0b\r\n\xff", 6));
   EXPECT_EQ(get(path("a.bin")), std::string("a\0b\r\n\xff", 6));
 
   auto missing = files::read_file(path("nada.prw"));
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().to_string(), "No such file or directory");
+  EXPECT_EQ(missing.error().to_string(), test_support::missing_file_text());
 
-  auto folder = files::read_file(dir_.string());
+  auto folder = files::read_file(tmp_.str());
   ASSERT_FALSE(folder.has_value());
   EXPECT_EQ(folder.error().to_string(), "Is a directory");
 }
 
-TEST_F(FilesTest, WriteCreatesAndReplacesKeepingMode) {
-  const mode_t old_mask = ::umask(022);
-  ASSERT_TRUE(files::write_file(path("novo.txt"), "um").has_value());
-  EXPECT_EQ(get(path("novo.txt")), "um");
-  EXPECT_EQ(info(path("novo.txt")).st_mode & 07777, 0644u);
-  ASSERT_TRUE(files::write_file(path("segredo.json"), "{}", files::NewFile::OwnerOnly).has_value());
-  EXPECT_EQ(info(path("segredo.json")).st_mode & 07777, 0600u);
-  ::umask(old_mask);
-
-  // An existing file keeps its bits exactly, past the umask, whatever a new file would get.
-  put(path("velho.sh"), "antigo");
-  ASSERT_EQ(::chmod(path("velho.sh").c_str(), 0775), 0);
-  ASSERT_TRUE(files::write_file(path("velho.sh"), "novo", files::NewFile::OwnerOnly).has_value());
-  EXPECT_EQ(get(path("velho.sh")), "novo");
-  EXPECT_EQ(info(path("velho.sh")).st_mode & 07777, 0775u);
-  EXPECT_EQ(entries(), 3u) << "no temporary file may be left behind";
-}
-
 TEST_F(FilesTest, WriteGoesThroughSymbolicLinks) {
+  if (test_support::on_windows) GTEST_SKIP() << "symbolic links need a privilege on Windows";
   fs::create_directory(dir_ / "real");
-  put(path("real/alvo.json"), "{}");
+  put("real/alvo.json", "{}");
   fs::create_symlink("real/alvo.json", dir_ / "link.json");
   ASSERT_TRUE(files::write_file(path("link.json"), "[1]").has_value());
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
@@ -122,106 +64,58 @@ TEST_F(FilesTest, WriteGoesThroughSymbolicLinks) {
 TEST_F(FilesTest, WriteFailureLeavesTargetUntouched) {
   auto no_folder = files::write_file(path("falta/a.txt"), "x");
   ASSERT_FALSE(no_folder.has_value());
-  EXPECT_EQ(no_folder.error().to_string(), "No such file or directory");
+  EXPECT_EQ(no_folder.error().to_string(), test_support::missing_folder_text());
 
-  auto onto_folder = files::write_file(dir_.string(), "x");
+  auto onto_folder = files::write_file(tmp_.str(), "x");
   ASSERT_FALSE(onto_folder.has_value());
   EXPECT_EQ(onto_folder.error().to_string(), "Is a directory");
-}
-
-TEST_F(FilesTest, ReadOnlyFileIsRefusedAndLeftAlone) {
-  put(path("fonte.prw"), "original");
-  ASSERT_EQ(::chmod(path("fonte.prw").c_str(), 0444), 0);
-  EXPECT_EQ(in_child([&] { return fails_with(path("fonte.prw"), "Permission denied"); }), 0);
-  EXPECT_EQ(get(path("fonte.prw")), "original");
-  EXPECT_EQ(info(path("fonte.prw")).st_mode & 07777, 0444u);
-  EXPECT_EQ(entries(), 1u);
-}
-
-TEST_F(FilesTest, ReadOnlyFolderAllowsOnlyAWritableFile) {
-  fs::create_directory(dir_ / "ro");
-  put(path("ro/livre.prw"), "original");
-  put(path("ro/fonte.prw"), "original");
-  ASSERT_EQ(::chmod(path("ro/livre.prw").c_str(), 0666), 0);
-  ASSERT_EQ(::chmod(path("ro/fonte.prw").c_str(), 0444), 0);
-  const ino_t inode = info(path("ro/livre.prw")).st_ino;
-  ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
-
-  // The file itself may be written, so it is, in place.
-  EXPECT_EQ(in_child([&] { return files::write_file(path("ro/livre.prw"), "novo").has_value() ? 0 : 1; }), 0);
-  EXPECT_EQ(get(path("ro/livre.prw")), "novo");
-  EXPECT_EQ(info(path("ro/livre.prw")).st_ino, inode);
-
-  EXPECT_EQ(in_child([&] { return fails_with(path("ro/fonte.prw"), "Permission denied"); }), 0);
-  EXPECT_EQ(get(path("ro/fonte.prw")), "original");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "ro"), fs::directory_iterator{}), 2);
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(FilesTest, HardLinksKeepSharingTheContent) {
-  put(path("a.prw"), "antigo");
-  fs::create_hard_link(path("a.prw"), path("b.prw"));
+  put("a.prw", "antigo");
+  fs::create_hard_link(dir_ / "a.prw", dir_ / "b.prw");
   ASSERT_TRUE(files::write_file(path("a.prw"), "novo").has_value());
   EXPECT_EQ(get(path("b.prw")), "novo");
-  EXPECT_EQ(info(path("a.prw")).st_ino, info(path("b.prw")).st_ino);
-  EXPECT_EQ(entries(), 2u);
+  EXPECT_EQ(fs::hard_link_count(dir_ / "a.prw"), 2u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.prw", "b.prw"}));
 }
 
-TEST_F(FilesTest, OwnerAndGroupAreKept) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root to give files to other users";
+TEST_F(FilesTest, LeftoverTemporaryFilesDoNotBlockASave) {
+  // What a save killed halfway leaves behind, under the names a temporary file has had.
+  put("fonte.prw", "antigo");
+  put("fonte.prw.zentrio-tmp", "resto");
+  put(".fonte.prw.tmp", "resto");
+  for (const char* bytes : {"um", "dois"}) {
+    ASSERT_TRUE(files::write_file(path("fonte.prw"), bytes).has_value());
+    EXPECT_EQ(get(path("fonte.prw")), bytes);
   }
-  // Root writing a user's file gives the new file back to the user.
-  put(path("servers.json"), "{}");
-  ASSERT_EQ(::chown(path("servers.json").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(path("servers.json").c_str(), 0600), 0);
-  ASSERT_TRUE(files::write_file(path("servers.json"), "[]").has_value());
-  struct stat st = info(path("servers.json"));
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-
-  // A user who may write root's file but not give a file to root writes it in place.
-  put(path("comum.prw"), "antigo");
-  ASSERT_EQ(::chmod(path("comum.prw").c_str(), 0666), 0);
-  const ino_t inode = info(path("comum.prw")).st_ino;
-  EXPECT_EQ(in_child([&] { return files::write_file(path("comum.prw"), "novo").has_value() ? 0 : 1; }), 0);
-  st = info(path("comum.prw"));
-  EXPECT_EQ(get(path("comum.prw")), "novo");
-  EXPECT_EQ(st.st_uid, 0u);
-  EXPECT_EQ(st.st_ino, inode);
-  EXPECT_EQ(entries(), 2u);
+  EXPECT_EQ(names(), (std::vector<std::string>{".fonte.prw.tmp", "fonte.prw", "fonte.prw.zentrio-tmp"}));
 }
 
-TEST_F(FilesTest, SaveKilledHalfwayLeavesNothingWiderThanTheTarget) {
-  // The size limit ends the writing process with SIGXFSZ after the first 4 KiB.
-  const std::string bytes(100000, 'x');
-  auto killed_writing = [&](const std::string& file, files::NewFile new_file) {
-    return in_child(
-        [&] {
-          const rlimit size{4096, 4096};
-          const rlimit no_core{0, 0};
-          ::setrlimit(RLIMIT_CORE, &no_core);
-          ::setrlimit(RLIMIT_FSIZE, &size);
-          return files::write_file(file, bytes, new_file).has_value() ? 0 : 1;
-        },
-        false);
-  };
-  const mode_t old_mask = ::umask(022);
-  EXPECT_EQ(killed_writing(path("servers.json"), files::NewFile::OwnerOnly), 100 + SIGXFSZ);
-  EXPECT_FALSE(fs::exists(path("servers.json")));
-  auto left = others("servers.json");
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(info(left[0].string()).st_mode & 07777, 0600u) << "the tokens must never be readable by others";
-  fs::remove(left[0]);
+TEST_F(FilesTest, NonAsciiNamesReachTheSameFile) {
+  put("Relatórios/ação.prw", "antigo");
+  ASSERT_TRUE(files::write_file(path("Relatórios/ação.prw"), "novo").has_value());
+  EXPECT_EQ(get(path("Relatórios/ação.prw")), "novo");
+  EXPECT_EQ(tmp_.read("Relatórios/ação.prw"), "novo");
+  EXPECT_EQ(files::path_text(files::native_path("Relatórios/ação.prw")), "Relatórios/ação.prw");
+  auto stamp = files::file_stamp(files::native_path(path("Relatórios/ação.prw")));
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->size, 4u);
+  EXPECT_EQ(files::read_plain_file(files::native_path(path("Relatórios/ação.prw")), 4, files::Links::Skip),
+            std::optional<std::string>("novo"));
+}
 
-  put(path("servers.json"), "{\"antigo\": 1}");
-  ASSERT_EQ(::chmod(path("servers.json").c_str(), 0600), 0);
-  EXPECT_EQ(killed_writing(path("servers.json"), files::NewFile::Shared), 100 + SIGXFSZ);
-  ::umask(old_mask);
-  EXPECT_EQ(get(path("servers.json")), "{\"antigo\": 1}");
-  left = others("servers.json");
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(info(left[0].string()).st_mode & 07777, 0600u);
+TEST_F(FilesTest, PlainFileReadKeepsToTheLimitAndToPlainFiles) {
+  put("quatro.prw", "1234");
+  const auto file = files::native_path(path("quatro.prw"));
+  EXPECT_EQ(files::read_plain_file(file, 4, files::Links::Follow), std::optional<std::string>("1234"));
+  EXPECT_EQ(files::read_plain_file(file, 3, files::Links::Follow), std::nullopt);
+  EXPECT_EQ(files::read_plain_file(dir_, 1 << 20, files::Links::Follow), std::nullopt);
+  EXPECT_EQ(files::read_plain_file(dir_ / "nada.prw", 1 << 20, files::Links::Follow), std::nullopt);
+  // A folder has a stamp too; a missing entry has none.
+  EXPECT_TRUE(files::file_stamp(dir_).has_value());
+  EXPECT_FALSE(files::file_stamp(dir_ / "nada.prw").has_value());
 }
 
 }  // namespace

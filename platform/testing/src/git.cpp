@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "files/files.hpp"
 #include "process/process.hpp"
 
 namespace test_support {
 
+bool git_runs() {
+  static const bool runs = [] {
+    auto run = process::run({"git", {"--version"}, {}, ""});
+    return run.has_value() && run->exit_code == 0;
+  }();
+  return runs;
+}
+
 std::string git(const std::filesystem::path& folder, const std::vector<std::string>& args,
                 const std::vector<std::pair<std::string, std::string>>& env) {
-  std::vector<std::string> full = {"-C", folder.string(), "-c", "user.name=Ana",
+  std::vector<std::string> full = {"-C", files::path_text(folder), "-c", "user.name=Ana",
                                    "-c", "user.email=ana@example.com", "-c", "init.defaultBranch=main",
                                    "-c", "commit.gpgsign=false"};
   full.insert(full.end(), args.begin(), args.end());

@@ -11,6 +11,15 @@
 
 namespace test_support {
 
+// True when git can be started here; a Windows build run under wine cannot run the Linux git.
+bool git_runs();
+
+// Skips the current test, with the reason, where git cannot be started.
+#define ZENTRIO_REQUIRE_GIT()                                                     \
+  do {                                                                           \
+    if (!::test_support::git_runs()) GTEST_SKIP() << "git cannot be started here"; \
+  } while (false)
+
 // Runs `git -C folder args...` as "Ana <ana@example.com>", with "main" as the first branch,
 // no signing and neither the system's nor the user's configuration; `env` is added for the
 // run. Fails the current test when git cannot start or does not exit with 0. Returns git's

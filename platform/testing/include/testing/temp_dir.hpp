@@ -2,15 +2,16 @@
 // the test ends, with helpers that write files (parent folders made on the way) and read them.
 #pragma once
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
+
+#include "files/files.hpp"
 
 namespace test_support {
 
@@ -19,14 +20,22 @@ class TempDir {
   // A new empty folder below the system's temporary folder, its path resolved (no links) so
   // that it compares equal to what tools such as git print. Throws when it cannot be made.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zentrio-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::filesystem::filesystem_error("mkdtemp", pattern,
-                                              std::error_code(errno, std::generic_category()));
-    }
+    static std::atomic<unsigned> counter{0};
+    const auto base = std::filesystem::temp_directory_path();
+    std::random_device random;
     std::error_code ec;
-    path_ = std::filesystem::canonical(pattern, ec);
-    if (ec) path_ = pattern;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+      const std::string name = "zentrio-test-" + std::to_string(random()) + "-" + std::to_string(counter++) + "-" +
+                               std::to_string(ticks % 1000000);
+      const auto candidate = base / name;
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path_ = std::filesystem::canonical(candidate, ec);
+        if (ec) path_ = candidate;
+        return;
+      }
+    }
+    throw std::filesystem::filesystem_error("cannot make a temporary folder", base, ec);
   }
   TempDir(const TempDir&) = delete;  // owns the folder on disk
   TempDir& operator=(const TempDir&) = delete;
@@ -47,15 +56,16 @@ class TempDir {
   }
 
   const std::filesystem::path& path() const { return path_; }
-  // The folder's path as text.
-  std::string str() const { return path_.string(); }
-  // The full path of `name` (relative, "/" between folders) inside the folder.
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
+  // The folder's path as UTF-8 text, as the system displays it.
+  std::string str() const { return files::path_text(path_); }
+  // The full path of `name` (relative, "/" between folders) inside the folder, as UTF-8 text:
+  // the folder joined with the name by the system's rules, as zentrio joins them.
+  std::string at(const std::string& name) const { return files::path_text(path_ / files::native_path(name)); }
 
   // Writes `bytes` to the file `name` (relative, "/" between folders), replacing any content;
   // returns its full path.
   std::filesystem::path write(const std::string& name, const std::string& bytes) const {
-    const std::filesystem::path file = path_ / name;
+    const std::filesystem::path file = path_ / files::native_path(name);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     return file;
@@ -64,21 +74,11 @@ class TempDir {
   // The whole content of the file `name`; "<missing>" when it cannot be read (absent, a
   // folder, no permission).
   std::string read(const std::string& name) const {
-    int fd = ::open(at(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "<missing>";
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-      ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        ::close(fd);
-        return "<missing>";
-      }
-      if (got == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    std::ifstream in(path_ / files::native_path(name), std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path_ / files::native_path(name), ec)) return "<missing>";
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return "<missing>";
     return bytes;
   }
 
