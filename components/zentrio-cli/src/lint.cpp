@@ -4,9 +4,11 @@
 // A folder's sources are read and linted on every core (par_map); each source gives its finding
 // lines and counts, which are printed afterwards in the order of the source list, so the output
 // is the same as one source after another would give. Only plain files are read there: a named
-// pipe, a device or a link to one is skipped like a file that cannot be read.
+// pipe, a device or a link to one is skipped like a file that cannot be read. The findings
+// wait in memory until printed, so the sources go through in windows of a bounded total size.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +24,11 @@ namespace zentrio_cli {
 
 namespace {
 
-// The largest source lint reads; far above any real one, it keeps a huge (or sparse) file from
-// taking all memory.
-constexpr std::uintmax_t max_lint_file_size = std::uintmax_t{64} << 20;
+// The largest source lint reads. Far above any real source, it keeps a huge (or sparse) file
+// from taking all memory: linting needs many times a text's size, on every core at once.
+constexpr std::uintmax_t max_lint_file_size = std::uintmax_t{16} << 20;
+// The most bytes of sources whose findings wait together to be printed.
+constexpr std::uintmax_t lint_window_bytes = std::uintmax_t{128} << 20;
 
 // What linting one source gives: its finding lines, ready to print, and its counts.
 struct SourceFindings {
@@ -89,6 +93,46 @@ base::Result<SourceFindings> lint_single_source(const std::string& path, bool hi
   return lint_source(path, std::move(*bytes), hints);
 }
 
+// Adds up the counts of the sources in list order and prints their finding lines, 64 KiB at a
+// time, then the summary.
+class Printer {
+ public:
+  void add(SourceFindings& found) {
+    if (found.problem) ++with_problems_;
+    errors_ += found.errors;
+    warnings_ += found.warnings;
+    hints_ += found.hints;
+    out_ += found.lines;
+    std::string().swap(found.lines);
+    if (out_.size() >= 1 << 16) {
+      console::out(out_);
+      out_.clear();
+    }
+  }
+
+  void finish(std::size_t sources) {
+    out_ += std::to_string(sources) + " fonte(s), " + std::to_string(with_problems_) +
+            " com problema: " + std::to_string(errors_) + " erro(s), " + std::to_string(warnings_) +
+            " aviso(s), " + std::to_string(hints_) + " dica(s) (--hints mostra)\n";
+    console::out(out_);
+  }
+
+ private:
+  std::size_t with_problems_ = 0;
+  std::size_t errors_ = 0;
+  std::size_t warnings_ = 0;
+  std::size_t hints_ = 0;
+  std::string out_;
+};
+
+// The bytes lint will read of each source: 0 for what it skips unread.
+std::vector<std::uintmax_t> source_sizes(const std::vector<std::string>& paths) {
+  return workspace_index::par_map(paths, [](const std::string& path) -> std::uintmax_t {
+    auto stamp = files::file_stamp(files::native_path(path));
+    return stamp && stamp->size <= max_lint_file_size ? stamp->size : 0;
+  });
+}
+
 }  // namespace
 
 base::Status run_lint(const Args& args) {
@@ -97,38 +141,26 @@ base::Status run_lint(const Args& args) {
   bool hints = false;
   for (const std::string& arg : args) hints = hints || arg == "--hints";
 
+  Printer printer;
   std::error_code ec;
-  std::vector<SourceFindings> findings;
-  std::size_t sources = 1;
-  if (std::filesystem::is_directory(files::native_path(target), ec)) {
-    std::vector<std::string> paths = collect_lint_sources(collect_sources(target), target);
-    sources = paths.size();
-    findings = workspace_index::par_map(
-        paths, [hints](const std::string& path) { return lint_folder_source(path, hints); });
-  } else {
+  if (!std::filesystem::is_directory(files::native_path(target), ec)) {
     auto found = lint_single_source(target, hints);
     if (!found) return base::fail(std::move(found).error());
-    findings.push_back(std::move(found).value());
+    printer.add(*found);
+    printer.finish(1);
+    return {};
   }
 
-  std::size_t with_problems = 0, errors = 0, warnings = 0, total_hints = 0;
-  std::string out;
-  for (SourceFindings& found : findings) {
-    if (found.problem) ++with_problems;
-    errors += found.errors;
-    warnings += found.warnings;
-    total_hints += found.hints;
-    out += found.lines;
-    std::string().swap(found.lines);
-    if (out.size() >= 1 << 16) {
-      console::out(out);
-      out.clear();
-    }
+  std::vector<std::string> paths = collect_lint_sources(collect_sources(target), target);
+  std::size_t begin = 0;
+  for (std::size_t end : window_ends(source_sizes(paths), lint_window_bytes)) {
+    std::vector<SourceFindings> findings = workspace_index::par_map(
+        std::span<const std::string>(paths).subspan(begin, end - begin),
+        [hints](const std::string& path) { return lint_folder_source(path, hints); });
+    for (SourceFindings& found : findings) printer.add(found);
+    begin = end;
   }
-  out += std::to_string(sources) + " fonte(s), " + std::to_string(with_problems) +
-         " com problema: " + std::to_string(errors) + " erro(s), " + std::to_string(warnings) +
-         " aviso(s), " + std::to_string(total_hints) + " dica(s) (--hints mostra)\n";
-  console::out(out);
+  printer.finish(paths.size());
   return {};
 }
 

@@ -39,4 +39,18 @@ std::vector<std::string> collect_lint_sources(std::vector<std::string> names,
   return paths;
 }
 
+std::vector<std::size_t> window_ends(const std::vector<std::uintmax_t>& sizes, std::uintmax_t limit) {
+  std::vector<std::size_t> ends;
+  std::uintmax_t bytes = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (i > 0 && bytes + sizes[i] > limit) {
+      ends.push_back(i);
+      bytes = 0;
+    }
+    bytes += sizes[i];
+  }
+  if (!sizes.empty()) ends.push_back(sizes.size());
+  return ends;
+}
+
 }  // namespace zentrio_cli

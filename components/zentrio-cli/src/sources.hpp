@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ std::vector<std::string> collect_sources(const std::string& folder);
 // The AdvPL/TLPP names of `names`, each joined to `folder`, in list order.
 std::vector<std::string> collect_lint_sources(std::vector<std::string> names,
                                               const std::string& folder);
+
+// Cuts a list of sources with these sizes into consecutive windows of at most `limit` bytes
+// (a larger source alone in its own); returns the index just past each window's end.
+std::vector<std::size_t> window_ends(const std::vector<std::uintmax_t>& sizes, std::uintmax_t limit);
 
 }  // namespace zentrio_cli

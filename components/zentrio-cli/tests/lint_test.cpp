@@ -225,10 +225,10 @@ TEST(LintCommand, SingleTargetThatIsNoPlainFileFails) {
   }
   // A sparse file larger than the limit is refused before it is read; in a folder it is skipped.
   std::string huge = dir.write("grande.prw", "EndIf\n");
-  std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+  std::filesystem::resize_file(huge, (std::uintmax_t{16} << 20) + 1);
   CliRun run = lint_bounded(huge);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "erro: " + huge + ": arquivo com mais de 64 MiB\n");
+  EXPECT_EQ(run.err, "erro: " + huge + ": arquivo com mais de 16 MiB\n");
   std::filesystem::remove(dir.at("b.prw"));
   std::filesystem::remove(dir.at("z.prw"));
   EXPECT_EQ(lint_bounded(dir.str()).out, summary(1, 0, 0, 0, 0));
@@ -263,6 +263,26 @@ TEST(LintCommand, ManySourcesPrintInListOrder) {
   CliRun run = lint_bounded(dir.str());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, want + summary(300, 299, 598, 0, 0));
+}
+
+TEST(WindowEnds, ConsecutiveSourcesUpToTheLimit) {
+  struct Case {
+    std::string name;
+    std::vector<std::uintmax_t> sizes;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"none", {}, {}},
+      {"one", {5}, {1}},
+      {"all fit", {3, 3, 4}, {3}},
+      {"cut before the one that does not fit", {6, 4, 1, 9, 10, 0, 0}, {2, 4, 7}},
+      {"a larger source alone", {2, 25, 3}, {1, 2, 3}},
+      {"skipped sources weigh nothing", {10, 0, 0, 0}, {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(zentrio_cli::window_ends(c.sizes, 10), c.want);
+  }
 }
 
 TEST(CollectSources, GitListingAndWalk) {
