@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Workspace search and symbol index against the tools a user would otherwise reach for:
 # `zentrio search` against ripgrep and `zentrio symbols` against Universal Ctags with a small
-# AdvPL regex language definition, on 20 000 generated AdvPL sources (about 200 MB), once
-# inside a git work tree and once outside any.
+# AdvPL regex language definition, on two generated workspaces, each once inside a git work
+# tree and once outside any:
+#   uniform   20 000 AdvPL sources of about 10 KB (about 200 MB);
+#   longtail  39 000 files of about 960 MB whose sizes have a long tail (most of 5-50 KB, a
+#             hundred of 1-4 MB), most of them without a match for the searches below.
 #
-#   bench/search.sh            # build, generate (first run only) and compare
-#   FILES=2000 bench/search.sh # a smaller workspace
+#   bench/search.sh                      # build, generate (first run only) and compare
+#   FILES=2000 bench/search.sh           # a smaller uniform workspace
+#   CORPORA=longtail RUNS=3 bench/search.sh
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,18 +17,23 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="$here/out/search"
 files="${FILES:-20000}"
 runs="${RUNS:-5}"
+corpora="${CORPORA:-uniform longtail}"
 
 need hyperfine hyperfine
 need rg ripgrep
 need ctags universal-ctags
 need python3 python3
 
-# Two copies of one generated workspace: "git" is a repository of its own with every file
+# Two copies of each generated workspace: "git" is a repository of its own with every file
 # added; "plain" lies below a ceiling that keeps git from finding the enclosing repository.
-if [ ! -f "$out/.done-$files" ]; then
-  rm -rf "$out"
-  mkdir -p "$out/git" "$out/plain"
-  python3 - "$out/plain" "$files" <<'PY'
+copy_into_git() {  # copy_into_git <corpus folder>
+  cp -r "$1/plain/." "$1/git/"
+  git -C "$1/git" init -q
+  git -C "$1/git" add -A
+}
+
+generate_uniform() {  # generate_uniform <folder> <count>
+  python3 - "$1" "$2" <<'PY'
 import os, random, sys
 
 dest, count = sys.argv[1], int(sys.argv[2])
@@ -92,17 +101,95 @@ for i in range(count):
     total += len(data)
 print(f"{count} sources, {total / 1e6:.0f} MB", file=sys.stderr)
 PY
-  cp -r "$out/plain/." "$out/git/"
-  git -C "$out/git" init -q
-  git -C "$out/git" add -A
-  touch "$out/.done-$files"
+}
+
+generate_longtail() {  # generate_longtail <folder>
+  python3 - "$1" <<'PY'
+import math, os, random, sys
+
+# Sources are cut from a pool of routines, so that 960 MB are written in seconds; each file
+# still gets its own mix. About one routine in 400 calls RecLock, so most files never do.
+dest = sys.argv[1]
+rng = random.Random(20261226)
+words = ("cliente pedido produto estoque fatura nota fiscal valor total saldo tabela filial "
+         "empresa codigo loja vendedor titulo baixa banco conta centro custo moeda data "
+         "emissao vencimento desconto juros multa imposto aliquota").split()
+accented = ["ação", "emissão", "cálculo", "código", "préço", "número", "situação", "opção"]
+tables = ["SA1", "SA2", "SB1", "SC5", "SC6", "SE1", "SE2", "SF2", "SD2", "CT2"]
+
+def name():
+    return "".join(w.capitalize() for w in rng.sample(words, rng.randint(2, 3)))
+
+def routine(locks):
+    tab = rng.choice(tables)
+    field = tab[1:] + "_" + rng.choice(["COD", "LOJA", "NOME", "VALOR", "EMISSAO", "FILIAL"])
+    lines = [f"Static Function {name()}(c{name()}, n{name()})",
+             "\tLocal aArea   := GetArea()", "\tLocal nTotal  := 0", "",
+             f"\tDbSelectArea(\"{tab}\")", f"\t{tab}->(DbSetOrder({rng.randint(1, 9)}))",
+             f"\tIf {tab}->(DbSeek(xFilial(\"{tab}\") + cCodigo))"]
+    if locks:
+        lines += [f"\t\tRecLock(\"{tab}\", .F.)", f"\t\t{tab}->{field} := nTotal", "\t\tMsUnlock()"]
+    for _ in range(rng.randint(2, 12)):
+        w = rng.choice(words)
+        lines.append(f"\t\tnTotal += {tab}->{tab[1:]}_{w.upper()[:6]} // soma o {w} da {rng.choice(accented)}")
+    if rng.random() < 0.1:
+        lines.append("\tcImg := \"" + "".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+                                             for _ in range(rng.randint(200, 4000))) + "\"")
+    lines += ["\tEndIf", f"\tMsgAlert(\"{rng.choice(accented).capitalize()} do {rng.choice(words)} não encontrado\", \"Atenção\")",
+              "\tRestArea(aArea)", "Return nTotal", ""]
+    return "\r\n".join(lines) + "\r\n"
+
+plain = [routine(False) for _ in range(600)]
+locked = [routine(True) for _ in range(20)]
+pools = {enc: ([r.encode(enc, "replace") for r in plain], [r.encode(enc, "replace") for r in locked])
+         for enc in ("utf-8", "cp1252")}
+
+def source(size, enc):
+    common, rare = pools[enc]
+    parts, n = [b'#include "protheus.ch"\r\n\r\n'], 0
+    while n < size:
+        part = rng.choice(rare) if rng.random() < 0.0025 else rng.choice(common)
+        parts.append(part)
+        n += len(part)
+    return b"".join(parts)
+
+total = 0
+for i in range(39000):
+    if i % 390 == 7:
+        size = rng.randint(1 << 20, 3400000)           # the long tail
+    else:
+        size = int(math.exp(rng.uniform(math.log(5000), math.log(50000))))
+    folder = os.path.join(dest, "fontes", rng.choice(["faturamento", "financeiro", "estoque", "compras", "fiscal"]),
+                          f"lote{i % 60:02d}")
+    os.makedirs(folder, exist_ok=True)
+    data = source(size, "cp1252" if i % 3 == 0 else "utf-8")
+    with open(os.path.join(folder, f"zl{i:05d}.prw"), "wb") as f:
+        f.write(data)
+    total += len(data)
+print(f"39000 sources, {total / 1e6:.0f} MB", file=sys.stderr)
+PY
+}
+
+if [[ " $corpora " == *" uniform "* && ! -f "$out/uniform/.done-$files" ]]; then
+  rm -rf "$out/uniform"
+  mkdir -p "$out/uniform/git" "$out/uniform/plain"
+  generate_uniform "$out/uniform/plain" "$files"
+  copy_into_git "$out/uniform"
+  touch "$out/uniform/.done-$files"
+fi
+if [[ " $corpora " == *" longtail "* && ! -f "$out/longtail/.done" ]]; then
+  rm -rf "$out/longtail"
+  mkdir -p "$out/longtail/git" "$out/longtail/plain"
+  generate_longtail "$out/longtail/plain"
+  copy_into_git "$out/longtail"
+  touch "$out/longtail/.done"
 fi
 
 build_bench zentrio
 zentrio="$root/build-bench/zentrio"
 
 # The plain copy must not be seen as part of the zentrio repository around bench/out.
-export GIT_CEILING_DIRECTORIES="$out"
+export GIT_CEILING_DIRECTORIES="$out/uniform:$out/longtail"
 
 ctags_def=(--langdef=advpl --langmap=advpl:.prw.tlpp.prx.th
   '--regex-advpl=/^[ \t]*(static[ \t]+|user[ \t]+|main[ \t]+)?function[ \t]+([a-z0-9_]+)/\2/f,function/i'
@@ -124,15 +211,31 @@ print(f"{label:44s} zentrio {r['zentrio']*1000:8.1f} ms   reference {r['referenc
 PY
 }
 
-for where in git plain; do
-  dir="$out/$where"
-  q() { printf '%q' "$1"; }
-  compare "$where: search cliente (ignore case)" "$zentrio search $(q "$dir") cliente" "rg -i --column -n cliente $(q "$dir")"
-  compare "$where: search Cliente --case" "$zentrio search $(q "$dir") Cliente --case" "rg -s --column -n Cliente $(q "$dir")"
-  compare "$where: search total --word" "$zentrio search $(q "$dir") total --word" "rg -i -w --column -n total $(q "$dir")"
-  compare "$where: search --regex" "$zentrio search $(q "$dir") 'Static Function \\w+Pedido' --regex" \
-    "rg -i --column -n 'Static Function \\w+Pedido' $(q "$dir")"
-  compare "$where: symbols" "$zentrio symbols $(q "$dir")" "ctags ${ctags_def[*]@Q} $(q "$dir")"
-  compare "$where: symbols consulta" "$zentrio symbols $(q "$dir") pedcli" "ctags ${ctags_def[*]@Q} $(q "$dir")"
+q() { printf '%q' "$1"; }
+for corpus in $corpora; do
+  for where in git plain; do
+    dir="$out/$corpus/$where"
+    label="$corpus/$where:"
+    if [ "$corpus" = uniform ]; then
+      compare "$label search cliente (ignore case)" "$zentrio search $(q "$dir") cliente" "rg -i --column -n cliente $(q "$dir")"
+      compare "$label search Cliente --case" "$zentrio search $(q "$dir") Cliente --case" "rg -s --column -n Cliente $(q "$dir")"
+      compare "$label search total --word" "$zentrio search $(q "$dir") total --word" "rg -i -w --column -n total $(q "$dir")"
+      compare "$label search --regex" "$zentrio search $(q "$dir") 'Static Function \\w+Pedido' --regex" \
+        "rg -i --column -n 'Static Function \\w+Pedido' $(q "$dir")"
+      compare "$label symbols" "$zentrio symbols $(q "$dir")" "ctags ${ctags_def[*]@Q} $(q "$dir")"
+      compare "$label symbols consulta" "$zentrio symbols $(q "$dir") pedcli" "ctags ${ctags_def[*]@Q} $(q "$dir")"
+      continue
+    fi
+    compare "$label search RecLock (ignore case)" "$zentrio search $(q "$dir") RecLock" "rg -i --column -n RecLock $(q "$dir")"
+    compare "$label search RecLock --case" "$zentrio search $(q "$dir") RecLock --case" "rg -s --column -n RecLock $(q "$dir")"
+    compare "$label search reclock --word" "$zentrio search $(q "$dir") reclock --word" "rg -i -w --column -n reclock $(q "$dir")"
+    compare "$label search MsUnlock --word --case" "$zentrio search $(q "$dir") MsUnlock --word --case" \
+      "rg -s -w --column -n MsUnlock $(q "$dir")"
+    # Patterns of the ripgrep oracle test, and a rare one that makes both read everything.
+    for pattern in '(\w+,?[ \t]*)+\)' '"(\\.|[^"\n])*"' '(?i)static[ \t]+function[ \t]+\w+' 'RecLock\("(\w+)", \.[TF]\.\)'; do
+      compare "$label search --regex $pattern" "$zentrio search $(q "$dir") $(q "$pattern") --regex" \
+        "rg -i --column -n $(q "$pattern") $(q "$dir")"
+    done
+  done
 done
 echo "figures in $report"

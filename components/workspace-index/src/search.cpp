@@ -213,12 +213,50 @@ std::string decode_search_text(std::string bytes) {
   return text;
 }
 
+// Where the merge of the per-file results is bound to stop: the first file at which the
+// matches of it and of every file before it exceed the limit. Written by the workers as files
+// finish, in any order; every value it holds is a bound that later updates only lower.
+class CutFinder {
+ public:
+  CutFinder(std::size_t files, std::size_t limit)
+      : limit_(limit), counts_(files), blocks_((files + block_size - 1) / block_size) {}
+
+  // True when the file at `index` comes after the known cut.
+  bool beyond(std::size_t index) const { return index > cut_.load(std::memory_order_relaxed); }
+
+  // Records that the file at `index` has `matches` matches, and lowers the cut to it when the
+  // files up to it now hold more than the limit.
+  void found(std::size_t index, std::size_t matches) {
+    if (matches == 0) return;
+    counts_[index].store(matches, std::memory_order_relaxed);
+    const std::size_t block = index / block_size;
+    blocks_[block].fetch_add(matches, std::memory_order_relaxed);
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < block && sum <= limit_; ++b) sum += blocks_[b].load(std::memory_order_relaxed);
+    for (std::size_t i = block * block_size; i <= index && sum <= limit_; ++i) {
+      sum += counts_[i].load(std::memory_order_relaxed);
+    }
+    if (sum <= limit_) return;
+    std::size_t known = cut_.load(std::memory_order_relaxed);
+    while (index < known && !cut_.compare_exchange_weak(known, index, std::memory_order_relaxed)) {
+    }
+  }
+
+ private:
+  static constexpr std::size_t block_size = 256;
+  const std::size_t limit_;
+  std::vector<std::atomic<std::size_t>> counts_;
+  std::vector<std::atomic<std::size_t>> blocks_;
+  std::atomic<std::size_t> cut_{SIZE_MAX};
+};
+
 }  // namespace
 
 base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
   if (query.text.empty()) return base::fail(std::string("busca vazia"));
-  std::string pattern = query.regex ? query.text : regex::escape(query.text);
+  std::string pattern = query.text;
   regex::Options options;
+  options.literal = !query.regex;
   // Literal text takes its word boundaries from the matcher, which checks both ends of each
   // occurrence; a regular expression needs them inside, where a shorter or longer match at
   // the same place may still meet them.
@@ -233,12 +271,21 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
   return std::move(compiled).value();
 }
 
+namespace {
+
+// The decoded text of a file's bytes; nothing for a file holding a zero byte.
+std::optional<std::string> search_text_of(std::string bytes) {
+  // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
+  if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
+  return decode_search_text(std::move(bytes));
+}
+
+}  // namespace
+
 std::optional<std::string> read_search_file(const std::filesystem::path& path) {
   auto bytes = files::read_plain_file(path, max_search_file_size, files::Links::Skip);
   if (!bytes) return std::nullopt;
-  // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
-  if (std::memchr(bytes->data(), 0, bytes->size()) != nullptr) return std::nullopt;
-  return decode_search_text(std::move(*bytes));
+  return search_text_of(std::move(*bytes));
 }
 
 TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit) {
@@ -256,7 +303,11 @@ TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::siz
 
 std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
                                        std::size_t limit, const std::string& path) {
-  auto text = read_search_file(root / files::native_path(path));
+  auto bytes = files::read_plain_file(root / files::native_path(path), max_search_file_size, files::Links::Skip);
+  // All three encodings keep ASCII as it is, so bytes that cannot match give a text that
+  // cannot either: most files of a workspace are ruled out before they are checked and decoded.
+  if (!bytes || !regex.may_match(*bytes)) return std::nullopt;
+  auto text = search_text_of(std::move(*bytes));
   if (!text) return std::nullopt;
   regex::Matcher matcher(regex);
   auto found = search_text(*text, matcher, limit);
@@ -276,22 +327,17 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
 
   SearchResults results;
   results.files_searched = kept.size();
-  // Files that the merge is bound to drop need no search. Each chunk of par_map's layout
-  // publishes the matches found so far in its files (it maps them in order); once the chunks
-  // up to a file's own hold more than `limit` matches before it, the merge has already cut a
-  // file before this one, set `truncated`, and will leave this one out.
-  // Mapped on the calling thread, the whole list is one chunk in order.
-  std::size_t chunk = par_map_chunk_size(kept.size(), par_map_thread_count(std::thread::hardware_concurrency()));
-  if (chunk == 0) chunk = std::max<std::size_t>(1, kept.size());
-  std::vector<std::atomic<std::size_t>> found_in_chunk((kept.size() + chunk - 1) / chunk);
+  // Files that the merge is bound to drop need no search: once the files up to some file
+  // hold more than `limit` matches, the merge cuts at or before that file, sets `truncated`
+  // and leaves every later file out. Each searched file publishes its match count, summed by
+  // blocks so that a prefix is cheap to add up; the smallest such file is the cut.
+  CutFinder cut(kept.size(), limit);
   const std::string* const* first = kept.data();
   auto search_one = [&](const std::string* const& item) -> std::optional<FileMatches> {
-    const std::size_t own = static_cast<std::size_t>(&item - first) / chunk;
-    std::size_t before = 0;
-    for (std::size_t c = 0; c <= own; ++c) before += found_in_chunk[c].load(std::memory_order_relaxed);
-    if (before > limit) return std::nullopt;
+    const std::size_t index = static_cast<std::size_t>(&item - first);
+    if (cut.beyond(index)) return std::nullopt;
     auto file = search_file(root, regex, limit, *item);
-    if (file) found_in_chunk[own].fetch_add(file->matches.size(), std::memory_order_relaxed);
+    if (file) cut.found(index, file->matches.size());
     return file;
   };
   auto found = par_map(kept, search_one);

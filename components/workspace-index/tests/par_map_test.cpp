@@ -3,29 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-using workspace_index::par_map_chunk_size;
 using workspace_index::par_map_on;
 using workspace_index::par_map_thread_count;
+using workspace_index::par_map_workers;
 
-TEST(ParMap, ThreadCountAndChunkSize) {
+TEST(ParMap, ThreadCountAndWorkers) {
   EXPECT_EQ(par_map_thread_count(0), 4u);
   EXPECT_EQ(par_map_thread_count(1), 1u);
   EXPECT_EQ(par_map_thread_count(8), 8u);
   EXPECT_EQ(par_map_thread_count(32), 16u);
-  EXPECT_EQ(par_map_chunk_size(63, 16), 0u);
-  EXPECT_EQ(par_map_chunk_size(64, 16), 4u);
-  EXPECT_EQ(par_map_chunk_size(65, 16), 5u);
-  EXPECT_EQ(par_map_chunk_size(100, 16), 7u);
-  EXPECT_EQ(par_map_chunk_size(1000, 1), 0u);
+  EXPECT_EQ(par_map_workers(63, 16), 0u);
+  EXPECT_EQ(par_map_workers(64, 16), 16u);
+  EXPECT_EQ(par_map_workers(100, 4), 4u);
+  EXPECT_EQ(par_map_workers(1000, 1), 0u);
 }
 
 // The thread that mapped each item, for a list of `n` items on `available` threads.
@@ -36,16 +37,6 @@ std::vector<std::thread::id> mapping_threads(std::size_t n, std::size_t availabl
   return ids;
 }
 
-// The number of items each distinct thread mapped, in item order.
-std::vector<std::size_t> chunk_lengths(const std::vector<std::thread::id>& ids) {
-  std::vector<std::size_t> lengths;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i == 0 || ids[i] != ids[i - 1]) lengths.push_back(0);
-    ++lengths.back();
-  }
-  return lengths;
-}
-
 TEST(ParMap, SmallListsAndSingleThreadStayOnTheCallingThread) {
   for (auto ids : {mapping_threads(63, 16), mapping_threads(500, 1)}) {
     std::set<std::thread::id> distinct(ids.begin(), ids.end());
@@ -54,16 +45,31 @@ TEST(ParMap, SmallListsAndSingleThreadStayOnTheCallingThread) {
   EXPECT_TRUE(mapping_threads(0, 16).empty());
 }
 
-TEST(ParMap, ContiguousChunksOnWorkerThreads) {
-  auto ids = mapping_threads(64, 16);
-  EXPECT_EQ(chunk_lengths(ids), std::vector<std::size_t>(16, 4));
-  std::set<std::thread::id> distinct(ids.begin(), ids.end());
-  EXPECT_EQ(distinct.size(), 16u);
-  EXPECT_EQ(distinct.count(std::this_thread::get_id()), 0u);
+TEST(ParMap, WorkerThreadsOnly) {
+  for (auto [n, available, most] : {std::tuple<std::size_t, std::size_t, std::size_t>{64, 16, 16}, {100, 32, 16}, {500, 3, 3}}) {
+    auto ids = mapping_threads(n, available);
+    std::set<std::thread::id> distinct(ids.begin(), ids.end());
+    EXPECT_LE(distinct.size(), most);
+    EXPECT_EQ(distinct.count(std::this_thread::get_id()), 0u);
+  }
+}
 
-  std::vector<std::size_t> want(14, 7);
-  want.push_back(2);
-  EXPECT_EQ(chunk_lengths(mapping_threads(100, 32)), want);
+// One long item (a 4 MiB file among small ones) keeps one thread busy while the others map
+// every other item, its neighbours in the list included.
+TEST(ParMap, LongItemDoesNotHoldBackTheOthers) {
+  std::vector<int> items(64);
+  std::iota(items.begin(), items.end(), 0);
+  std::atomic<int> done{0};
+  auto out = par_map_on(std::span<const int>(items), [&](const int& v) {
+    if (v == 0) {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (done.load() < 63 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+      return done.load();
+    }
+    ++done;
+    return -1;
+  }, 16);
+  EXPECT_EQ(out[0], 63);
 }
 
 TEST(ParMap, ResultsInItemOrderAndEachItemOnce) {
@@ -81,7 +87,7 @@ TEST(ParMap, ResultsInItemOrderAndEachItemOnce) {
   for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], static_cast<int>(i) * 2);
 }
 
-TEST(ParMap, FailingWorkerLeavesItsChunkEmptyAndKeepsPositions) {
+TEST(ParMap, FailingWorkerLeavesItsItemEmptyAndKeepsPositions) {
   std::vector<int> items(64);
   std::iota(items.begin(), items.end(), 0);
   auto out = par_map_on(std::span<const int>(items), [](const int& v) -> std::optional<int> {
@@ -89,12 +95,13 @@ TEST(ParMap, FailingWorkerLeavesItsChunkEmptyAndKeepsPositions) {
     return v;
   }, 16);
   ASSERT_EQ(out.size(), 64u);
-  EXPECT_EQ(out[3], 3);
-  EXPECT_FALSE(out[4]);   // chunk 1 (items 4..7) ran up to the failure at 5 ...
-  EXPECT_FALSE(out[5]);   // ... and gives nothing for any of its items
-  EXPECT_FALSE(out[7]);
-  EXPECT_EQ(out[8], 8);   // the other chunks are untouched
-  EXPECT_EQ(out[63], 63);
+  for (int i = 0; i < 64; ++i) {
+    if (i == 5) {
+      EXPECT_FALSE(out[5]);
+    } else {
+      EXPECT_EQ(out[static_cast<std::size_t>(i)], i);
+    }
+  }
 }
 
 }  // namespace

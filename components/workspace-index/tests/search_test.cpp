@@ -220,6 +220,23 @@ TEST(Search, FilesAreDecodedAsSourcesAre) {
   }
 }
 
+TEST(Search, EveryEncodingIsSearchedAsDecoded) {
+  TempDir dir;
+  dir.write("utf8.prw", "// fun\xC3\xA7\xC3\xA3o RecLock\n");
+  dir.write("bom.prw", "\xEF\xBB\xBF// fun\xC3\xA7\xC3\xA3o RECLOCK\n");
+  dir.write("cp1252.prw", "// fun\xE7\xE3o reclock\n");
+  const std::vector<std::string> files = {"bom.prw", "cp1252.prw", "utf8.prw"};
+  for (const std::string text : {"RecLock", "fun\u00C7\u00C3O", "\u00E7\u00E3"}) {
+    SCOPED_TRACE(text);
+    auto results = workspace_index::search_workspace(dir.path(), files, literal(text), 5000);
+    ASSERT_TRUE(results.has_value());
+    std::vector<std::string> found;
+    for (const auto& f : results->files) found.push_back(f.path + ":" + std::to_string(f.matches[0].column));
+    const std::string column = text == "RecLock" ? "11" : text.size() > 4 ? "4" : "7";
+    EXPECT_EQ(found, (std::vector<std::string>{"bom.prw:" + column, "cp1252.prw:" + column, "utf8.prw:" + column}));
+  }
+}
+
 TEST(Search, GlobsNarrowTheFiles) {
   TempDir dir;
   std::vector<std::string> files;

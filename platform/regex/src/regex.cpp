@@ -23,8 +23,11 @@
 #include <pcre2.h>
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -259,39 +262,212 @@ bool at_word_boundary(std::string_view text, std::size_t at) {
   return before != after;
 }
 
+// How common a byte is in source text, from 0 (rare) up: a rough ranking of what AdvPL, SQL
+// and comments hold most.
+int byte_commonness(unsigned char b) {
+  static constexpr std::string_view common =
+      "x-BM*/;P2'F1wk0+DNILOARTCES_v=:by\".,)(g\n\rfphm\tudclrsnioate ";
+  const std::size_t at = common.find(static_cast<char>(b));
+  return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
+}
+
+// How a literal text is looked for. Around one chosen place of the text lies a run of
+// characters that every match holds as the same single bytes: under case folding, ASCII that
+// folds to nothing beyond ASCII (every ASCII character but "k" and "s", which also match
+// KELVIN SIGN and LONG S); without folding, the whole text. `run` holds those bytes (lower-cased
+// when folding); a match holds them from at most `before` bytes after its start, and no match
+// is longer than `longest` bytes. When the run is the whole text, a place where the run stands
+// is a match; otherwise the automaton decides around it.
+//
+// The places are found by one or two bytes of the run, `key` at `key_at` in it: a byte b of the
+// subject stands for key byte k when (b | key_fold) == k, key_fold being 0x20 for a letter
+// under folding, so that both cases are found at once.
+struct LiteralPlan {
+  unsigned char key[2] = {0, 0};
+  unsigned char key_fold[2] = {0, 0};
+  int key_width = 0;  // 0: the text has no run to look for
+  std::size_t key_at = 0;
+  std::string run;
+  std::size_t before = 0;
+  std::size_t longest = 0;
+  bool whole = false;
+  bool fold = false;
+};
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+LiteralPlan plan_literal(std::string_view literal, bool case_insensitive) {
+  LiteralPlan plan;
+  if (literal.empty()) return plan;
+  auto single_byte = [&](char c) {
+    if (!case_insensitive) return true;
+    const char lower = ascii_lower(c);
+    return static_cast<unsigned char>(c) < 0x80 && lower != 'k' && lower != 's';
+  };
+  auto is_letter = [](char c) { return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'; };
+  // How often a byte of the run turns up in source text, both cases counted under folding.
+  auto commonness = [&](char c) {
+    const char lower = ascii_lower(c);
+    int n = byte_commonness(static_cast<unsigned char>(case_insensitive ? lower : c));
+    if (case_insensitive && is_letter(c)) n += byte_commonness(static_cast<unsigned char>(lower - 0x20));
+    return n;
+  };
+  // The longest run of single-byte characters.
+  std::size_t first = 0, last = 0;
+  for (std::size_t i = 0; i < literal.size();) {
+    if (!single_byte(literal[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < literal.size() && single_byte(literal[j])) ++j;
+    if (j - i > last - first) first = i, last = j;
+    i = j;
+  }
+  if (last == first) return plan;
+  for (std::size_t i = first; i < last; ++i) plan.run += case_insensitive ? ascii_lower(literal[i]) : literal[i];
+  // The rarest pair of neighbouring bytes of the run (its one byte when it is that short).
+  plan.key_width = plan.run.size() >= 2 ? 2 : 1;
+  int best = -1;
+  for (std::size_t i = 0; i + static_cast<std::size_t>(plan.key_width) <= plan.run.size(); ++i) {
+    int n = commonness(plan.run[i]) + (plan.key_width == 2 ? commonness(plan.run[i + 1]) : 0);
+    if (best < 0 || n < best) best = n, plan.key_at = i;
+  }
+  for (int k = 0; k < plan.key_width; ++k) {
+    const char c = plan.run[plan.key_at + static_cast<std::size_t>(k)];
+    plan.key[k] = static_cast<unsigned char>(c);
+    plan.key_fold[k] = case_insensitive && is_letter(c) ? 0x20 : 0;
+  }
+  plan.whole = first == 0 && last == literal.size();
+  plan.fold = case_insensitive;
+  // Characters before the run may take up to four bytes each in a match.
+  plan.before = (case_insensitive ? 4 * unicode::count_chars(literal.substr(0, first)) : first);
+  plan.longest = plan.whole || !case_insensitive ? literal.size() : 4 * unicode::count_chars(literal);
+  return plan;
+}
+
+// The first place at or after `from` where the key stands, npos when none.
+std::size_t find_key(std::string_view subject, std::size_t from, const LiteralPlan& plan) {
+  const auto* s = reinterpret_cast<const unsigned char*>(subject.data());
+  const std::size_t width = static_cast<std::size_t>(plan.key_width);
+  if (subject.size() < width) return std::string_view::npos;
+  const std::size_t last = subject.size() - width;  // the last place the key fits
+  std::size_t i = from;
+  if (width == 1 && plan.key_fold[0] == 0) {
+    if (i > last) return std::string_view::npos;
+    const void* hit = std::memchr(s + i, plan.key[0], last + 1 - i);
+    return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - s);
+  }
+  const unsigned char k0 = plan.key[0], f0 = plan.key_fold[0];
+  const unsigned char k1 = width == 2 ? plan.key[1] : 0, f1 = width == 2 ? plan.key_fold[1] : 0xFF;
+  // Sixteen places at a time: a lane of `hit` is all ones where the key stands.
+  using Lanes = unsigned char __attribute__((vector_size(16)));
+  const Lanes none = {};
+  const Lanes want0 = none + k0, fold0 = none + f0, want1 = none + k1, fold1 = none + f1;
+  while (i + 16 + width <= subject.size()) {
+    Lanes a, b;
+    std::memcpy(&a, s + i, 16);
+    std::memcpy(&b, s + i + 1, 16);
+    Lanes hit = (Lanes)((a | fold0) == want0);
+    if (width == 2) hit &= (Lanes)((b | fold1) == want1);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, 16);
+    if ((halves[0] | halves[1]) != 0) {
+      for (std::size_t j = 0; j < 16; ++j) {
+        if (hit[j] != 0) return i + j;
+      }
+    }
+    i += 16;
+  }
+  for (; i <= last; ++i) {
+    if ((s[i] | f0) == k0 && (width == 1 || (s[i + 1] | f1) == k1)) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 struct Regex::Code {
-  std::unique_ptr<const re2::RE2> linear;  // set when RE2 runs the pattern
-  pcre2_code* backtracking = nullptr;      // set otherwise
+  // Set when RE2 runs the pattern. One RE2 object may serve several threads, but each search
+  // takes a lock of its own, and on many short searches from many threads that lock's cache
+  // line goes back and forth between the cores; so each matcher borrows an RE2 object of its
+  // own from a pool, compiled from the same text when the pool is empty.
+  std::string linear_text;
+  re2::RE2::Options linear_options;
+  bool linear = false;
+  mutable std::mutex pool_mutex;
+  mutable std::vector<std::unique_ptr<re2::RE2>> pool;
+
+  pcre2_code* backtracking = nullptr;  // set otherwise
   std::uint32_t match_options = 0;
   bool whole_words = false;
+  LiteralPlan literal;  // for literal text on RE2
 
   Code() = default;
   Code(const Code&) = delete;  // owns the compiled code
   Code& operator=(const Code&) = delete;
   ~Code() { pcre2_code_free(backtracking); }
+
+  std::unique_ptr<re2::RE2> borrow() const {
+    {
+      std::lock_guard<std::mutex> lock(pool_mutex);
+      if (!pool.empty()) {
+        auto re = std::move(pool.back());
+        pool.pop_back();
+        return re;
+      }
+    }
+    return std::make_unique<re2::RE2>(linear_text, linear_options);
+  }
+
+  void give_back(std::unique_ptr<re2::RE2> re) const {
+    std::lock_guard<std::mutex> lock(pool_mutex);
+    pool.push_back(std::move(re));
+  }
+
+  // Compiles `text` with RE2 and puts it in the pool; the error when RE2 refuses it.
+  std::string compile_linear(std::string text, const re2::RE2::Options& options) {
+    auto compiled = std::make_unique<re2::RE2>(text, options);
+    if (!compiled->ok()) return compiled->error().empty() ? std::string("invalid pattern") : compiled->error();
+    linear_options = options;
+    linear_text = std::move(text);
+    linear = true;
+    pool.push_back(std::move(compiled));
+    return {};
+  }
 };
 
-base::Result<Regex> Regex::compile(const std::string& pattern, const Options& options) {
-  const Translation translated = translate(pattern);
+namespace {
+
+re2::RE2::Options linear_options(const Options& options) {
+  re2::RE2::Options re2_options;
+  re2_options.set_encoding(re2::RE2::Options::EncodingUTF8);
+  re2_options.set_log_errors(false);
+  re2_options.set_literal(options.literal);
+  re2_options.set_case_sensitive(!options.case_insensitive);
+  re2_options.set_never_capture(true);  // only the whole match is ever asked for
+  re2_options.set_max_mem(linear_max_mem);
+  return re2_options;
+}
+
+}  // namespace
+
+base::Result<Regex> Regex::compile(const std::string& pattern_text, const Options& options) {
   auto code = std::make_shared<Code>();
   code->whole_words = options.whole_words;
+  if (options.literal && code->compile_linear(pattern_text, linear_options(options)).empty()) {
+    code->literal = plan_literal(pattern_text, options.case_insensitive);
+    return Regex(std::move(code));
+  }
+  Options as_pattern = options;
+  as_pattern.literal = false;
+  const std::string pattern = options.literal ? escape(pattern_text) : pattern_text;
+  const Translation translated = translate(pattern);
   std::string linear_error;
   if (!translated.word_boundary) {
-    re2::RE2::Options re2_options;
-    re2_options.set_encoding(re2::RE2::Options::EncodingUTF8);
-    re2_options.set_log_errors(false);
-    re2_options.set_case_sensitive(!options.case_insensitive);
-    re2_options.set_never_capture(true);  // only the whole match is ever asked for
-    re2_options.set_max_mem(linear_max_mem);
-    const std::string text = options.multi_line ? "(?m)" + translated.linear : translated.linear;
-    auto compiled = std::make_unique<const re2::RE2>(text, re2_options);
-    if (compiled->ok()) {
-      code->linear = std::move(compiled);
-      return Regex(std::move(code));
-    }
-    linear_error = compiled->error();
+    linear_error = code->compile_linear(as_pattern.multi_line ? "(?m)" + translated.linear : translated.linear,
+                                        linear_options(as_pattern));
+    if (linear_error.empty()) return Regex(std::move(code));
   }
   if (options.linear_only) {
     return base::fail(linear_error.empty() ? std::string("word boundaries need the backtracking engine")
@@ -312,10 +488,19 @@ base::Result<Regex> Regex::compile(const std::string& pattern, const Options& op
   return Regex(std::move(code));
 }
 
-bool Regex::linear() const { return code_->linear != nullptr; }
+bool Regex::linear() const { return code_->linear; }
+
+bool Regex::may_match(std::string_view bytes) const {
+  const LiteralPlan& plan = code_->literal;
+  // Every match of literal text holds the key; an ASCII key stands as the same bytes in any
+  // such decoding.
+  if (plan.key_width == 0 || plan.key[0] >= 0x80 || (plan.key_width == 2 && plan.key[1] >= 0x80)) return true;
+  return find_key(bytes, 0, plan) != std::string_view::npos;
+}
 
 struct Matcher::State {
   std::shared_ptr<const Regex::Code> code;
+  std::unique_ptr<re2::RE2> linear;  // borrowed from the code's pool at the first search
   pcre2_match_data* data = nullptr;
   pcre2_match_context* context = nullptr;
   pcre2_jit_stack* stack = nullptr;
@@ -324,6 +509,7 @@ struct Matcher::State {
   State(const State&) = delete;  // owns engine buffers
   State& operator=(const State&) = delete;
   ~State() {
+    if (linear != nullptr) code->give_back(std::move(linear));
     pcre2_jit_stack_free(stack);
     pcre2_match_context_free(context);
     pcre2_match_data_free(data);
@@ -357,13 +543,46 @@ Found Matcher::find(std::string_view subject, std::size_t from, Match& found) {
 }
 
 Found Matcher::find_candidate(std::string_view subject, std::size_t from, Match& found) {
+  const LiteralPlan& plan = state_->code->literal;
+  if (plan.key_width == 0) return find_engine(subject, from, subject.size(), found);
+  // Literal text: every match holds the run, so only the places where the run stands are
+  // tried, the first one at `from` or later first. A match that starts at or before the run's
+  // place lies wholly inside the window tried there, so the first of those is the leftmost
+  // match; when there is none, every match holds the run at a later place.
+  std::size_t look_from = from;
+  while (true) {
+    const std::size_t key = find_key(subject, look_from, plan);
+    if (key == std::string_view::npos) return Found::None;
+    look_from = key + 1;
+    if (key < plan.key_at) continue;
+    const std::size_t at = key - plan.key_at;  // where the run would start
+    if (subject.size() - at < plan.run.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < plan.run.size() && same; ++i) {
+      const char c = subject[at + i];
+      same = (plan.fold ? ascii_lower(c) : c) == plan.run[i];
+    }
+    if (!same) continue;
+    if (plan.whole) {
+      if (at < from) continue;
+      found = {at, at + plan.run.size()};
+      return Found::Match;
+    }
+    const std::size_t start = std::max(from, at >= plan.before ? at - plan.before : 0);
+    const std::size_t end = std::min(subject.size(), at + plan.longest);
+    if (find_engine(subject, start, end, found) == Found::Match && found.start <= at) return Found::Match;
+  }
+}
+
+Found Matcher::find_engine(std::string_view subject, std::size_t from, std::size_t to, Match& found) {
   // An empty subject still needs a valid pointer.
   const char* base = subject.empty() ? "" : subject.data();
   const Regex::Code& code = *state_->code;
-  if (code.linear != nullptr) {
+  if (code.linear) {
+    if (state_->linear == nullptr) state_->linear = code.borrow();
     re2::StringPiece text(base, subject.size());
     re2::StringPiece match;
-    if (!code.linear->Match(text, from, subject.size(), re2::RE2::UNANCHORED, &match, 1)) return Found::None;
+    if (!state_->linear->Match(text, from, to, re2::RE2::UNANCHORED, &match, 1)) return Found::None;
     found.start = static_cast<std::size_t>(match.data() - base);
     found.end = found.start + match.size();
     return Found::Match;

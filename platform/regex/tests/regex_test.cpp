@@ -297,3 +297,64 @@ TEST(Regex, OneCompiledPatternSharedByThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Literal text skips ahead to one chosen byte of it; it must find exactly what the escaped
+// pattern finds, with and without case folding, whole words or not, on subjects full of
+// near misses, repeated letters and characters whose case partners are longer.
+TEST(Regex, LiteralSearchFindsWhatTheEscapedPatternFinds) {
+  const std::vector<std::string> alphabet = {"a", "A", "l", "L", "k", "\u212A", "s", "\u017F", "\u00E7", "\u00C7", " ", "-", "x"};
+  std::uint32_t state = 7;
+  auto next = [&](std::size_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::size_t>((state >> 8) % n);
+  };
+  auto random_text = [&](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[next(alphabet.size())];
+    return text;
+  };
+  std::vector<std::string> literals = {"lal", "ala", "aa", "kal", "sk", "\u00E7a", "\u00E7", "a-l", "xLx", "l"};
+  for (int i = 0; i < 20; ++i) literals.push_back(random_text(1 + next(4)));
+  for (int round = 0; round < 40; ++round) {
+    const std::string subject = random_text(200);
+    for (const auto& literal : literals) {
+      for (int flags = 0; flags < 4; ++flags) {
+        regex::Options plain;
+        plain.case_insensitive = (flags & 1) != 0;
+        plain.whole_words = (flags & 2) != 0;
+        regex::Options as_literal = plain;
+        as_literal.literal = true;
+        SCOPED_TRACE(literal + " in " + subject + " flags " + std::to_string(flags));
+        ASSERT_EQ(dump_matches(literal, subject, as_literal), dump_matches(regex::escape(literal), subject, plain));
+      }
+    }
+  }
+  regex::Options ci;
+  ci.case_insensitive = true;
+  ci.literal = true;
+  EXPECT_EQ(dump_matches("a.b", "axb a.b A.B", ci), "4-7 8-11");
+  EXPECT_EQ(dump_matches("SKA", "s\u212Aa \u017FKA", ci), "0-5 6-10");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Regex, MayMatchRulesOutRawBytesWithoutTheLiteral) {
+  regex::Options literal;
+  literal.literal = true;
+  literal.case_insensitive = true;
+  auto re = regex::Regex::compile("RecLock", literal);
+  ASSERT_TRUE(re.has_value());
+  EXPECT_TRUE(re->may_match("x := RECLOCK("));
+  EXPECT_TRUE(re->may_match("\xE7\xE3o recLoc\xE2\x84\xAA"));  // a Kelvin sign for the k
+  EXPECT_FALSE(re->may_match("Local nTotal := 0 // Rec Lock"));
+  EXPECT_FALSE(re->may_match(""));
+  // A literal without ASCII, or a pattern, cannot tell.
+  EXPECT_TRUE(regex::Regex::compile("\u00E7\u00E3", literal)->may_match("nada"));
+  EXPECT_TRUE(regex::Regex::compile("RecLock")->may_match("nada"));
+}
+
+}  // namespace

@@ -158,7 +158,13 @@ bool is_well_formed_utf8(std::string_view text) {
   std::size_t pos = 0;
   const std::size_t size = text.size();
   while (pos < size) {
-    // Eight ASCII bytes at a time: most sources are mostly ASCII.
+    // Thirty-two, then eight ASCII bytes at a time: most sources are mostly ASCII.
+    while (size - pos >= 32) {
+      std::uint64_t chunk[4];
+      std::memcpy(chunk, text.data() + pos, 32);
+      if (((chunk[0] | chunk[1] | chunk[2] | chunk[3]) & 0x8080808080808080ULL) != 0) break;
+      pos += 32;
+    }
     if (size - pos >= 8) {
       std::uint64_t chunk;
       std::memcpy(&chunk, text.data() + pos, 8);
@@ -167,9 +173,23 @@ bool is_well_formed_utf8(std::string_view text) {
         continue;
       }
     }
-    std::size_t length = sequence_length(text, pos);
-    if (length == 0) return false;
-    pos += length;
+    // The next eight bytes or so one character at a time, two-byte sequences (accented Latin
+    // letters) without a call.
+    const std::size_t stop = pos + 8 < size ? pos + 8 : size;
+    while (pos < stop) {
+      const auto b0 = static_cast<unsigned char>(text[pos]);
+      if (b0 < 0x80) {
+        ++pos;
+        continue;
+      }
+      if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < size && (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+        pos += 2;
+        continue;
+      }
+      std::size_t length = sequence_length(text, pos);
+      if (length == 0) return false;
+      pos += length;
+    }
   }
   return true;
 }

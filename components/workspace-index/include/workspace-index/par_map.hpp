@@ -1,7 +1,8 @@
-// par_map: maps a worker over a list on up to 16 threads, one contiguous chunk per thread,
-// and returns the results in the order of the items, as a plain call would.
+// par_map: maps a worker over a list on up to 16 threads, which take the items one by one, and
+// returns the results in the order of the items, as a plain call would.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <system_error>
@@ -23,47 +24,51 @@ constexpr std::size_t par_map_thread_count(std::size_t available) {
   return available < par_map_max_threads ? available : par_map_max_threads;
 }
 
-// The chunk size for `items` on `threads`; 0 when the items are mapped on the calling thread.
-constexpr std::size_t par_map_chunk_size(std::size_t items, std::size_t threads) {
+// The number of worker threads for `items` on `threads`; 0 when the items are mapped on the
+// calling thread.
+constexpr std::size_t par_map_workers(std::size_t items, std::size_t threads) {
   if (items < par_map_min_items || threads <= 1) return 0;
-  return (items + threads - 1) / threads;
+  return threads;
 }
 
 // Maps `worker` over `items` with the thread count of `available` (see par_map_thread_count).
-// Each item is handed to the worker exactly once. A chunk whose thread cannot be started is
-// mapped on the calling thread instead; a chunk whose worker throws gives default (empty)
-// results for all of its items, as if the chunk had given nothing.
+// Each item is handed to the worker exactly once. The workers take the items one at a time, in
+// item order, each the next one nobody has taken yet, so that a few long items keep one
+// thread busy while the others share the rest. If no thread can be started the calling thread
+// maps the items itself; an item whose worker throws gives a default (empty) result.
 template <class T, class Worker>
 auto par_map_on(std::span<const T> items, Worker&& worker, std::size_t available)
     -> std::vector<decltype(worker(items[0]))> {
   using R = decltype(worker(items[0]));
   std::vector<R> results(items.size());
-  const std::size_t chunk = par_map_chunk_size(items.size(), par_map_thread_count(available));
-  if (chunk == 0) {
+  const std::size_t workers = par_map_workers(items.size(), par_map_thread_count(available));
+  if (workers == 0) {
     for (std::size_t i = 0; i < items.size(); ++i) results[i] = worker(items[i]);
     return results;
   }
-  // Each thread writes only the slots of its own chunk, so no lock is needed.
-  auto map_chunk = [&](std::size_t begin, std::size_t end) noexcept {
-    try {
-      for (std::size_t i = begin; i < end; ++i) results[i] = worker(items[i]);
-    } catch (...) {
-      // A chunk that failed part-way gives nothing at all, not a part of its results.
-      for (std::size_t i = begin; i < end; ++i) results[i] = R{};
+  // Each slot is written by the one thread that took its item, so no lock is needed.
+  std::atomic<std::size_t> next{0};
+  auto map_items = [&]() noexcept {
+    while (true) {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= items.size()) return;
+      try {
+        results[i] = worker(items[i]);
+      } catch (...) {
+        results[i] = R{};
+      }
     }
   };
   std::vector<std::thread> threads;
-  threads.reserve((items.size() + chunk - 1) / chunk);
-  std::vector<std::pair<std::size_t, std::size_t>> unstarted;
-  for (std::size_t begin = 0; begin < items.size(); begin += chunk) {
-    std::size_t end = begin + chunk < items.size() ? begin + chunk : items.size();
+  threads.reserve(workers);
+  for (std::size_t t = 0; t < workers; ++t) {
     try {
-      threads.emplace_back(map_chunk, begin, end);
+      threads.emplace_back(map_items);
     } catch (const std::system_error&) {
-      unstarted.emplace_back(begin, end);
+      break;
     }
   }
-  for (auto [begin, end] : unstarted) map_chunk(begin, end);
+  if (threads.empty()) map_items();
   for (auto& thread : threads) thread.join();
   return results;
 }

@@ -19,6 +19,10 @@ struct Options {
   // The subjects are known to be well-formed UTF-8, so matching skips the validity check;
   // otherwise ill-formed parts of a subject simply never match.
   bool valid_utf_subjects = false;
+  // The pattern is literal text: every character matches itself (with case folding when
+  // `case_insensitive` is set). Such a search skips ahead to the places that hold a chosen
+  // part of the text before it checks them.
+  bool literal = false;
   // Only matches whose two ends are word boundaries count; after a refused candidate the
   // search starts again one character after its start. For literal text this is exactly
   // "\b(?:text)\b", found in linear time.
@@ -63,6 +67,11 @@ class Regex {
   // True when no search with this pattern can end Limited.
   bool linear() const;
 
+  // False only when no text made of `bytes` can hold a match, for any decoding that keeps
+  // ASCII bytes as they are and makes no other bytes into ASCII (UTF-8, Windows-1252, ...).
+  // A quick test on raw file contents; true whenever it cannot tell.
+  bool may_match(std::string_view bytes) const;
+
  private:
   friend class Matcher;
   struct Code;
@@ -93,6 +102,7 @@ class Matcher {
 
  private:
   Found find_candidate(std::string_view subject, std::size_t from, Match& found);
+  Found find_engine(std::string_view subject, std::size_t from, std::size_t to, Match& found);
 
   struct State;
   std::unique_ptr<State> state_;
