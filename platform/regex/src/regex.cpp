@@ -385,6 +385,26 @@ std::size_t find_key(std::string_view subject, std::size_t from, const LiteralPl
   return std::string_view::npos;
 }
 
+// The first place at or after `from` where the run stands (the run's own start may lie before
+// `from`), npos when none.
+std::size_t find_run(std::string_view subject, std::size_t from, const LiteralPlan& plan) {
+  std::size_t look_from = from;
+  while (true) {
+    const std::size_t key = find_key(subject, look_from, plan);
+    if (key == std::string_view::npos) return key;
+    look_from = key + 1;
+    if (key < plan.key_at) continue;
+    const std::size_t at = key - plan.key_at;
+    if (subject.size() - at < plan.run.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < plan.run.size() && same; ++i) {
+      const char c = subject[at + i];
+      same = (plan.fold ? ascii_lower(c) : c) == plan.run[i];
+    }
+    if (same) return at;
+  }
+}
+
 }  // namespace
 
 struct Regex::Code {
@@ -492,10 +512,13 @@ bool Regex::linear() const { return code_->linear; }
 
 bool Regex::may_match(std::string_view bytes) const {
   const LiteralPlan& plan = code_->literal;
-  // Every match of literal text holds the key; an ASCII key stands as the same bytes in any
+  // Every match of literal text holds the run; a run of ASCII stands as the same bytes in any
   // such decoding.
-  if (plan.key_width == 0 || plan.key[0] >= 0x80 || (plan.key_width == 2 && plan.key[1] >= 0x80)) return true;
-  return find_key(bytes, 0, plan) != std::string_view::npos;
+  if (plan.key_width == 0) return true;
+  for (char c : plan.run) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return find_run(bytes, 0, plan) != std::string_view::npos;
 }
 
 struct Matcher::State {
@@ -551,18 +574,9 @@ Found Matcher::find_candidate(std::string_view subject, std::size_t from, Match&
   // match; when there is none, every match holds the run at a later place.
   std::size_t look_from = from;
   while (true) {
-    const std::size_t key = find_key(subject, look_from, plan);
-    if (key == std::string_view::npos) return Found::None;
-    look_from = key + 1;
-    if (key < plan.key_at) continue;
-    const std::size_t at = key - plan.key_at;  // where the run would start
-    if (subject.size() - at < plan.run.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < plan.run.size() && same; ++i) {
-      const char c = subject[at + i];
-      same = (plan.fold ? ascii_lower(c) : c) == plan.run[i];
-    }
-    if (!same) continue;
+    const std::size_t at = find_run(subject, look_from, plan);
+    if (at == std::string_view::npos) return Found::None;
+    look_from = at + plan.key_at + 1;
     if (plan.whole) {
       if (at < from) continue;
       found = {at, at + plan.run.size()};
