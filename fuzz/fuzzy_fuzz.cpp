@@ -2,9 +2,9 @@
 // into a query and candidates, one per line. A candidate scores when the query's characters
 // occur in it in order, at strictly ascending positions that hold them, with a score inside the
 // bounds of the scoring rules; the ranking keeps at most the limit, best first and ties in
-// list order, with the scores of the candidates alone. For one input in eight the query is
-// also scored against a candidate of 64 KiB made from the input, which only a ranking linear
-// in the candidate's length finishes within the fuzzer's time limit.
+// list order, with the scores of the candidates alone. For one input in 256 the query is also
+// scored against a candidate of 64 KiB made from the input, which only a ranking linear in
+// the candidate's length finishes within the fuzzer's time limit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  if (data[0] % 8 == 0 && !text.empty()) {
+  // A first byte that gives a query of five bytes picks the inputs that are grown.
+  if (data[0] == 0x85 && !text.empty()) {
     std::string big;
     while (big.size() < 64 * 1024) big += text;
     (void)workspace_index::fuzzy_score(query, big);

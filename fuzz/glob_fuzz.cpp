@@ -4,7 +4,7 @@
 // each byte is mapped onto a small alphabet: the glob characters, "/", ".", "\", blanks,
 // letters in both cases (one of them outside ASCII) and characters that regular expressions
 // treat specially. Line feeds are left out: "**" stands for the engine's ".*", which does not
-// cross one.
+// cross one. Some paths are also grown to 64 KiB for the time limit.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "big_input.hpp"
 #include "check.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/glob.hpp"
@@ -172,5 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     any = any || reference_matches(std::string_view(glob).substr(start, comma - start), path);
   }
   FUZZ_CHECK(workspace_index::glob_set_matches(workspace_index::compile_glob_list(glob), path) == any);
+
+  if (fuzz::grow_this_one(rest)) (void)workspace_index::glob_set_matches({*compiled}, fuzz::grown(path, 64 * 1024));
   return 0;
 }
