@@ -5,9 +5,11 @@
 // and S.err and exits with the number in S.code.
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "console/console.hpp"
 
 namespace {
 
@@ -21,22 +23,24 @@ bool read(const std::string& path, std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Binary streams, so that a reply reaches the runner byte for byte (no CR added on Windows).
+  const std::vector<std::string> args = console::start(argc, argv);
   const char* folder = std::getenv("FAKE_GIT_DIR");
   if (folder == nullptr) return 97;
   const std::string dir = folder;
   {
     std::ofstream calls(dir + "/calls", std::ios::binary | std::ios::app);
-    for (int i = 1; i < argc; ++i) calls << argv[i] << '\n';
+    for (const std::string& arg : args) calls << arg << '\n';
     calls << "--end--\n";
   }
   const char* prompt = std::getenv("GIT_TERMINAL_PROMPT");
   std::ofstream(dir + "/prompt", std::ios::binary) << (prompt ? prompt : "");
-  if (argc < 4) return 0;
-  const std::string sub_command = argv[3];
+  if (args.size() < 3) return 0;
+  const std::string& sub_command = args[2];
   std::string bytes;
-  if (read(dir + "/" + sub_command + ".out", bytes)) std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (read(dir + "/" + sub_command + ".err", bytes)) std::cerr.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  std::cout.flush();
+  if (read(dir + "/" + sub_command + ".out", bytes)) console::out(bytes);
+  if (read(dir + "/" + sub_command + ".err", bytes)) console::err(bytes);
+  console::flush();
   if (read(dir + "/" + sub_command + ".code", bytes)) return std::atoi(bytes.c_str());
   return 0;
 }

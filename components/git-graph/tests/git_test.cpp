@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/files.hpp"
 #include "git_internal.hpp"
 #include "repo_fixture.hpp"
 
@@ -19,7 +20,7 @@ TEST(GitErrorTest, RendersItsThreeTexts) {
   EXPECT_EQ(GitError::not_a_repository("/tmp/x y").to_string(), "não é um repositório git: /tmp/x y");
   EXPECT_EQ(GitError::failed(-1, "boom").to_string(), "git falhou (-1): boom");
   // Bytes of the path that are not UTF-8 are shown as U+FFFD.
-  EXPECT_EQ(GitError::not_a_repository(std::string("a\xff")).path, "a\xEF\xBF\xBD");
+  EXPECT_EQ(GitError::not_a_repository(files::native_path("a\xff")).path, "a\xEF\xBF\xBD");
 }
 
 TEST(RunGitTest, PassesDashCAndFolderFirstAndDisablesPrompts) {

@@ -43,7 +43,7 @@ std::string round_trip(const std::string& text) {
 TEST(LaunchFile, WorkspaceWithoutLaunchJson) {
   TempDir folder;
   std::string path = tds::launch_json_path(folder.str());
-  EXPECT_EQ(path, folder.str() + "/.vscode/launch.json");
+  EXPECT_EQ(path, folder.at(".vscode/launch.json"));
   auto file = tds::load_launch_file(path);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->version, "0.2.0");

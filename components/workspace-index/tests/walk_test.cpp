@@ -25,19 +25,23 @@ class Folder : public test_support::TempDir {
 
 TEST(WalkFolderFiles, SortsByteOrderWithSlashes) {
   Folder f;
-  for (const char* name : {"b.prw", "a.prw", "A.prw", "a-b.prw", "a/b.prw", "src/fontes/a.prw"}) {
+  // A file system that ignores case (Windows) holds only one of A.prw and a.prw.
+  const std::string upper = test_support::on_windows ? "Z.prw" : "A.prw";
+  for (const std::string& name : {std::string("b.prw"), std::string("a.prw"), upper, std::string("a-b.prw"),
+                                 std::string("a/b.prw"), std::string("src/fontes/a.prw")}) {
     f.file(name);
   }
   f.folder("vazia/mais");
   EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 100),
-            (Names{"A.prw", "a-b.prw", "a.prw", "a/b.prw", "b.prw", "src/fontes/a.prw"}));
+            (Names{upper, "a-b.prw", "a.prw", "a/b.prw", "b.prw", "src/fontes/a.prw"}));
 }
 
 TEST(WalkFolderFiles, SkipsHiddenNamesAndDependencyFolders) {
   Folder f;
   for (const char* name :
        {".env", ".git/config", "src/.vscode/settings.json", "src/.oculto.prw", "node_modules/x.js",
-        "sub/vendor/v.prw", "target/t.prw", "sub/__pycache__/p.pyc", "Target/ok.prw",
+        "sub/vendor/v.prw", test_support::on_windows ? "fundo/target/t.prw" : "target/t.prw",
+        "sub/__pycache__/p.pyc", "Target/ok.prw",
         "Vendor/ok.prw", "sub/target", "keep.prw"}) {
     f.file(name);
   }
@@ -94,7 +98,7 @@ TEST(WalkFolderFiles, InvalidUtf8NamesAreReplaced) {
 TEST(PathComponentsText, SplitsRelativePaths) {
   EXPECT_EQ(workspace_index::path_components_text("src/fontes/a.prw"),
             (Names{"src", "fontes", "a.prw"}));
-  EXPECT_EQ(workspace_index::path_components_text("a/\xFF\xFE"), (Names{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
+  EXPECT_EQ(workspace_index::path_components_text(files::native_path("a/\xFF\xFE")), (Names{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
 }
 
 }  // namespace

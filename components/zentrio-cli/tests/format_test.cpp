@@ -237,12 +237,12 @@ TEST(Format, UsageAndReadErrors) {
 
   auto flag_only = zentrio({"format", "--write"}, {{}, dir.str()});
   EXPECT_EQ(flag_only.status, 1);
-  EXPECT_EQ(flag_only.err, "erro: --write: io: No such file or directory\n");
+  EXPECT_EQ(flag_only.err, "erro: --write: io: " + test_support::missing_file_text() + "\n");
 
   std::string missing = dir.at("falta.prw");
   auto run = zentrio({"format", missing, "--write"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "erro: " + missing + ": io: No such file or directory\n");
+  EXPECT_EQ(run.err, "erro: " + missing + ": io: " + test_support::missing_file_text() + "\n");
 
   auto folder = zentrio({"format", dir.str()});
   EXPECT_EQ(folder.status, 1);

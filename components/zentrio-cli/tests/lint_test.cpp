@@ -76,7 +76,7 @@ TEST(LintCommand, HintsFlagInFirstPlaceIsAlsoTheTarget) {
   TempDir dir;
   CliRun missing = zentrio({"lint", "--hints", dir.at("a.prw")}, {.env = {}, .cwd = dir.str()});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "erro: --hints: io: No such file or directory\n");
+  EXPECT_EQ(missing.err, "erro: --hints: io: " + test_support::missing_file_text() + "\n");
   dir.write("--hints", "c := 'a\n");
   CliRun run = zentrio({"lint", "--hints"}, {.env = {}, .cwd = dir.str()});
   EXPECT_EQ(run.status, 0);
@@ -109,7 +109,7 @@ TEST(LintCommand, Failures) {
   CliRun run = zentrio({"lint", missing});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "erro: " + missing + ": io: No such file or directory\n");
+  EXPECT_EQ(run.err, "erro: " + missing + ": io: " + test_support::missing_file_text() + "\n");
 }
 
 TEST(LintCommand, FolderOutsideGitUsesTheWalk) {
@@ -163,7 +163,8 @@ TEST(LintCommand, HostileFilesFinish) {
   static constexpr char junk[] = "\0\xFF\xFE\x80 x := '\xC3\n/* \0";
   dir.write("junk.prw", std::string(junk, sizeof junk - 1));
   dir.write("long.prw", std::string(8 << 20, 'a') + " := " + std::string(1 << 20, '(') + "'");
-  std::filesystem::create_directory_symlink(dir.path(), dir.path() / "laco");
+  // A link back to the folder (links need a privilege on Windows).
+  if (!test_support::on_windows) std::filesystem::create_directory_symlink(dir.path(), dir.path() / "laco");
   CliRun run = zentrio({"lint", dir.str()});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(summary(3, 2, 10000, 1, 2)), std::string::npos) << run.out.substr(run.out.size() - 200);
@@ -315,9 +316,13 @@ TEST(CollectSources, WithoutGitARepositoryIsWalked) {
 }
 
 TEST(CollectLintSources, KeepsSourcesAndJoinsThem) {
+  // The platform's separator goes between the folder and the name; the "/" inside the name
+  // stays (on Windows fontes\d/e.th).
+  const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
   EXPECT_EQ(zentrio_cli::collect_lint_sources({"a.prw", "b.txt", "c.TLPP", "d/e.th"}, "fontes"),
-            (Names{"fontes/a.prw", "fontes/c.TLPP", "fontes/d/e.th"}));
+            (Names{"fontes" + sep + "a.prw", "fontes" + sep + "c.TLPP", "fontes" + sep + "d/e.th"}));
   EXPECT_EQ(zentrio_cli::collect_lint_sources({"a.prw"}, "fontes/"), (Names{"fontes/a.prw"}));
+  EXPECT_EQ(zentrio_cli::collect_lint_sources({"a.prw"}, "fontes" + sep), (Names{"fontes" + sep + "a.prw"}));
   EXPECT_TRUE(zentrio_cli::collect_lint_sources({"x.json", "Makefile"}, "f").empty());
 }
 
@@ -352,7 +357,7 @@ TEST(OutlineCommand, Failures) {
   CliRun missing = zentrio({"outline", dir.at("x.prw")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "erro: " + dir.at("x.prw") + ": io: No such file or directory\n");
+  EXPECT_EQ(missing.err, "erro: " + dir.at("x.prw") + ": io: " + test_support::missing_file_text() + "\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "testing/system.hpp"
 #include "manifest.hpp"
 
 namespace zentrio_cli {
@@ -137,7 +138,9 @@ TEST(ScanReleaseFolder, KeepsSignedPackagesThatServeAPlatformInNameOrder) {
   dir.write("notes.zip.sig", std::string("\xff", 1));  // never read: .zip serves nothing
   std::filesystem::create_directory(dir.at("folder.exe"));
   dir.write("folder.exe.sig", "a folder is not a package");
-  std::filesystem::create_symlink("b_x64-setup.exe", dir.at("c_arm64.msi"));
+  // Links need a privilege on Windows: there the third package is a plain copy.
+  if (test_support::on_windows) dir.write("c_arm64.msi", "exe b");
+  else std::filesystem::create_symlink("b_x64-setup.exe", dir.at("c_arm64.msi"));
   dir.write("c_arm64.msi.sig", "sig-c");
 
   auto packages = scan_release_folder(dir.str());
@@ -235,7 +238,7 @@ Outcome update_manifest(const TempDir& cwd, std::vector<std::string> args) {
 }
 
 bool exists(const TempDir& dir, const std::string& name) {
-  return std::filesystem::exists(dir.at(name));
+  return std::filesystem::exists(files::native_path(dir.at(name)));
 }
 
 // The manifest with its publication time, which the run takes from the clock, replaced by
@@ -292,12 +295,13 @@ TEST(UpdateManifestCommand, WritesBothManifestsForAFinalRelease) {
 }
 
 TEST(UpdateManifestCommand, TextsThatAreNotUtf8AreRefusedBeforeAnythingIsWritten) {
+  if (test_support::on_windows) GTEST_SKIP() << "an argument that is not UTF-8 cannot be passed to a program on Windows, whose command line is UTF-16";
   TempDir dir;
   dir.write("rel/app_1.0_x64-setup.exe", "exe");
   dir.write("rel/app_1.0_x64-setup.exe.sig", "sig");
   struct Case {
     std::vector<std::string> args;
-    std::string_view want_err;
+    std::string want_err;
   };
   const Case cases[] = {
       {{"rel", "--version", "1.0\xE7", "--base-url", "https://dl"}, "erro: --version não é texto UTF-8 válido\n"},
@@ -343,7 +347,7 @@ TEST(UpdateManifestCommand, ArgumentErrors) {
   struct Case {
     std::string_view name;
     std::vector<std::string> args;
-    std::string_view want_err;
+    std::string want_err;
   };
   const Case cases[] = {
       {"nothing", {}, "erro: informe a pasta da release\n"},
@@ -358,7 +362,7 @@ TEST(UpdateManifestCommand, ArgumentErrors) {
       {"second folder", {"rel", "other"}, "erro: argumento desconhecido: other\n"},
       {"option words as values",
        {"--notes", "--merge", "rel", "--version", "1", "--base-url", "u"},
-       "erro: --merge: No such file or directory\n"},
+       "erro: --merge: " + test_support::missing_file_text() + "\n"},
       {"empty values pass the checks", {"rel", "--version", "", "--base-url", ""},
        "erro: nenhum pacote assinado (.app.tar.gz, -setup.exe, .AppImage com .sig ao lado)\n"},
   };
@@ -389,14 +393,14 @@ TEST(UpdateManifestCommand, BadInputsLeaveTheFolderUnchanged) {
   struct Case {
     std::string_view name;
     std::vector<std::string> extra;
-    std::string_view want_err;
+    std::string want_err;
   };
   const Case cases[] = {
-      {"notes missing", {"--notes", "none.md"}, "erro: none.md: No such file or directory\n"},
+      {"notes missing", {"--notes", "none.md"}, "erro: none.md: " + test_support::missing_file_text() + "\n"},
       {"notes a folder", {"--notes", "rel"}, "erro: rel: Is a directory\n"},
       {"notes not utf-8", {"--notes", "latin1.md"},
        "erro: latin1.md: stream did not contain valid UTF-8\n"},
-      {"merge missing", {"--merge", "none.json"}, "erro: none.json: No such file or directory\n"},
+      {"merge missing", {"--merge", "none.json"}, "erro: none.json: " + test_support::missing_file_text() + "\n"},
       {"merge not utf-8", {"--merge", "latin1.md"},
        "erro: latin1.md: stream did not contain valid UTF-8\n"},
       {"merge not json", {"--merge", "cut.json"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "testing/system.hpp"
 
 namespace {
 
@@ -134,6 +135,7 @@ TEST_F(Tds, AddArgumentErrorsComeBeforeAnyFileIsRead) {
 }
 
 TEST_F(Tds, TextsThatAreNotUtf8AreRefusedBeforeAnythingIsWritten) {
+  if (test_support::on_windows) GTEST_SKIP() << "an argument that is not UTF-8 cannot be passed to a program on Windows, whose command line is UTF-16";
   // "Produção" typed in a Latin-1 terminal: servers.json would hold it raw and never load again.
   const std::string latin1 = "Produ\xE7\xE3o";
   struct Case {

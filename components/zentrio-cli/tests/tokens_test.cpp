@@ -115,7 +115,7 @@ TEST(Tokens, Errors) {
   auto run = zentrio({"tokens", missing});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "erro: " + missing + ": io: No such file or directory\n");
+  EXPECT_EQ(run.err, "erro: " + missing + ": io: " + test_support::missing_file_text() + "\n");
 
   auto folder = zentrio({"tokens", dir.str()});
   EXPECT_EQ(folder.status, 1);
@@ -125,7 +125,7 @@ TEST(Tokens, Errors) {
   // The path is reported as typed, relative paths included.
   dir.write("sub/x.prw", "x");
   auto relative = zentrio({"tokens", "sub/nada.prw"}, {{}, dir.str()});
-  EXPECT_EQ(relative.err, "erro: sub/nada.prw: io: No such file or directory\n");
+  EXPECT_EQ(relative.err, "erro: sub/nada.prw: io: " + test_support::missing_file_text() + "\n");
 }
 
 TEST(Tokens, Windows1252Example) {
@@ -162,7 +162,7 @@ TEST(SourceText, ReadsAndDecodes) {
   EXPECT_EQ(bom->encoding, advpl_syntax::SourceEncoding::Utf8Bom);
   auto missing = zentrio_cli::read_source_text("nada/aqui.prw");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "nada/aqui.prw: io: No such file or directory");
+  EXPECT_EQ(missing.error(), "nada/aqui.prw: io: " + test_support::missing_folder_text());
   EXPECT_EQ(zentrio_cli::path_error_text("a b.prw", "io: x"), "a b.prw: io: x");
 }
 

@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include "files/files.hpp"
+#include "unicode/unicode.hpp"
 
 namespace files {
 
-std::filesystem::path native_path(std::string_view utf8) {
-  if (utf8.empty()) return {};
+std::filesystem::path native_path(std::string_view text) {
+  if (text.empty()) return {};
+  // Each ill-formed part becomes U+FFFD here, as everywhere else in zentrio; the system's own
+  // conversion replaces them in its own way (and wine in yet another).
+  const std::string utf8 = unicode::lossy_utf8(text);
   const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);

@@ -2,7 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "files/files.hpp"
+#include "testing/system.hpp"
+#include "testing/temp_dir.hpp"
+
 namespace {
+
+namespace fs = std::filesystem;
+
+// The test's child program (tests/child.cpp), by its full path and by the folder it is in.
+const std::string child = CHILD_PROGRAM;
+const std::string child_folder = files::path_text(files::native_path(child).parent_path());
+const std::string child_name = files::path_text(files::native_path(child).stem());
 
 process::Output must_run(const process::Command& command) {
   auto result = process::run(command);
@@ -11,26 +24,34 @@ process::Output must_run(const process::Command& command) {
 }
 
 TEST(Process, ArgumentsReachTheProgramUnsplit) {
-  auto out = must_run({"printf", {"[%s]", "a b", "$HOME", "*", "'q'"}, {}, {}});
-  EXPECT_EQ(out.out, "[a b][$HOME][*]['q']");
+  // Blanks, quotes, backslashes (a trailing one too), an empty argument and shell characters
+  // each arrive as one argument, exactly.
+  auto out = must_run({child, {"args", "a b", "$HOME", "*", "'q'", "\"dq\"", "x\\\"y", "C:\\Program Files\\", "", "é"},
+                       {}, {}});
+  EXPECT_EQ(out.out, "[a b][$HOME][*]['q'][\"dq\"][x\\\"y][C:\\Program Files\\][][é]");
   EXPECT_EQ(out.exit_code, 0);
 }
 
 TEST(Process, CapturesBothStreamsWithoutDeadlock) {
   // Each stream gets far more than a pipe buffer holds, interleaved.
-  auto out = must_run({"sh", {"-c", "i=0; while [ $i -lt 2000 ]; do "
-                                    "echo xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx; "
-                                    "echo yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy >&2; "
-                                    "i=$((i+1)); done; exit 3"}, {}, {}});
+  auto out = must_run({child, {"flood"}, {}, {}});
   EXPECT_EQ(out.out.size(), 2000u * 49);
   EXPECT_EQ(out.err.size(), 2000u * 49);
   EXPECT_EQ(out.exit_code, 3);
 }
 
 TEST(Process, EnvironmentWorkingFolderAndClosedInput) {
-  auto out = must_run({"sh", {"-c", "printf '%s|' \"$ZENTRIO_X\" \"$(pwd)\"; cat; echo fim"},
-                       {{"ZENTRIO_X", "0"}}, "/"});
-  EXPECT_EQ(out.out, "0|/|fim\n");
+  test_support::TempDir dir;
+  auto out = must_run({child, {"env", "ZENTRIO_X"}, {{"ZENTRIO_X", "0"}}, dir.str()});
+  EXPECT_EQ(out.out, "0|" + dir.str() + "|fim\n");
+  // The variable was the child's alone.
+  EXPECT_EQ(test_support::get_env("ZENTRIO_X"), std::nullopt);
+  EXPECT_EQ(process::environment_variable("ZENTRIO_X"), std::nullopt);
+}
+
+TEST(Process, ProgramIsLookedUpOnTheSearchPath) {
+  auto out = must_run({child_name, {"args", "ok"}, {{"PATH", child_folder}}, {}});
+  EXPECT_EQ(out.out, "[ok]");
 }
 
 TEST(Process, MissingProgramIsAnError) {
@@ -38,9 +59,29 @@ TEST(Process, MissingProgramIsAnError) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 
-  auto empty_path = process::run({"sh", {"-c", "true"}, {{"PATH", ""}}, {}});
+  auto empty_path = process::run({child_name, {"args"}, {{"PATH", ""}}, {}});
   ASSERT_FALSE(empty_path.has_value());
   EXPECT_EQ(empty_path.error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(Process, AProgramInTheCurrentFolderIsNeverRun) {
+  // A git planted in an untrusted checkout: neither the working folder we run in nor the one
+  // we give the child is searched, only the folders on PATH.
+  test_support::TempDir planted;
+  test_support::TempDir empty;
+  const fs::path program = files::native_path(child);
+  const fs::path git = planted.path() / ("git" + files::path_text(program.extension()));
+  fs::copy_file(program, git);
+  const fs::path before = fs::current_path();
+  fs::current_path(planted.path());
+  auto from_here = process::run({"git", {"args"}, {{"PATH", empty.str()}}, planted.str()});
+  fs::current_path(before);
+  ASSERT_FALSE(from_here.has_value()) << "the planted program ran: " << from_here->out;
+  EXPECT_EQ(from_here.error(), std::errc::no_such_file_or_directory);
+  // On PATH it is found: the copy itself works.
+  auto on_path = process::run({"git", {"args", "x"}, {{"PATH", planted.str()}}, {}});
+  ASSERT_TRUE(on_path.has_value());
+  EXPECT_EQ(on_path->out, "[x]");
 }
 
 }  // namespace

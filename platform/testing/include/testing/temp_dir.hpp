@@ -58,9 +58,11 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   // The folder's path as UTF-8 text, as the system displays it.
   std::string str() const { return files::path_text(path_); }
-  // The full path of `name` (relative, "/" between folders) inside the folder, as UTF-8 text:
-  // the folder joined with the name by the system's rules, as zentrio joins them.
-  std::string at(const std::string& name) const { return files::path_text(path_ / files::native_path(name)); }
+  // The full path of `name` (relative, "/" between folders) inside the folder, as UTF-8 text
+  // with the system's own separators, as zentrio shows a path it joined from parts.
+  std::string at(const std::string& name) const {
+    return files::path_text((path_ / files::native_path(name)).make_preferred());
+  }
 
   // Writes `bytes` to the file `name` (relative, "/" between folders), replacing any content;
   // returns its full path.
