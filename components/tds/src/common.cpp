@@ -59,7 +59,7 @@ std::string debug_quoted(std::string_view text) {
 
 base::Result<std::optional<json::Document>, TdsError> read_config_document(const std::string& path) {
   std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
+  auto status = std::filesystem::status(files::native_path(path), ec);
   if (ec || status.type() == std::filesystem::file_type::not_found) return std::nullopt;
   auto bytes = files::read_file(path);
   if (!bytes) return base::fail(TdsError::io(bytes.error().code));
