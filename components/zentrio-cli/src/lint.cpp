@@ -6,9 +6,10 @@
 // is the same as one source after another would give. Only plain files are read there: a named
 // pipe, a device or a link to one is skipped like a file that cannot be read. The findings
 // wait in memory until printed, so the sources go through in windows of a bounded total size.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <span>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,11 +153,19 @@ base::Status run_lint(const Args& args) {
   }
 
   std::vector<std::string> paths = collect_lint_sources(collect_sources(target), target);
+  std::vector<std::uintmax_t> sizes = source_sizes(paths);
   std::size_t begin = 0;
-  for (std::size_t end : window_ends(source_sizes(paths), lint_window_bytes)) {
-    std::vector<SourceFindings> findings = workspace_index::par_map(
-        std::span<const std::string>(paths).subspan(begin, end - begin),
-        [hints](const std::string& path) { return lint_folder_source(path, hints); });
+  for (std::size_t end : window_ends(sizes, lint_window_bytes)) {
+    // The largest sources go first, so that none of them starts last while the other threads
+    // have nothing left to take; the findings come back to list order before printing.
+    std::vector<std::size_t> order(end - begin);
+    std::iota(order.begin(), order.end(), begin);
+    std::stable_sort(order.begin(), order.end(),
+                     [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    std::vector<SourceFindings> linted = workspace_index::par_map(
+        order, [&paths, hints](std::size_t i) { return lint_folder_source(paths[i], hints); });
+    std::vector<SourceFindings> findings(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) findings[order[k] - begin] = std::move(linted[k]);
     for (SourceFindings& found : findings) printer.add(found);
     begin = end;
   }
