@@ -64,11 +64,11 @@ Listing list_folder(const Folder& folder) {
     const fs::directory_entry& entry = *it;
     std::string name = component_text(entry.path().filename());
     if (name.empty() || name[0] == '.') continue;
-    // The entry's own tests use the type the listing gave (no metadata query per entry,
-    // unlike symlink_status); only a file system that reports no type costs an lstat. Once a
-    // link is ruled out, is_directory cannot follow one.
+    // On POSIX the entry's own tests use the type the listing gave (no metadata query per
+    // entry, unlike symlink_status); only a file system that reports no type costs an lstat.
+    // Once a link (on Windows also a junction) is ruled out, is_directory cannot follow one.
+    if (files::is_link(entry)) continue;
     std::error_code type_ec;
-    if (entry.is_symlink(type_ec) || type_ec) continue;
     const bool is_folder = entry.is_directory(type_ec);
     if (type_ec) continue;
     std::string relative = folder.relative.empty() ? name : folder.relative + "/" + name;

@@ -42,6 +42,11 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
   return bytes;
 }
 
+bool is_link(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  return entry.is_symlink(ec) || ec;
+}
+
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -66,6 +66,19 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
   return bytes;
 }
 
+bool is_link(const std::filesystem::directory_entry& entry) {
+  // The listing of the C++ library gives no attributes on Windows: one query for them, and
+  // for a reparse point one more for its tag.
+  const DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  WIN32_FIND_DATAW data{};
+  HANDLE find = ::FindFirstFileW(entry.path().c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  ::FindClose(find);
+  return IsReparseTagNameSurrogate(data.dwReserved0);
+}
+
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   Handle entry(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));

@@ -51,6 +51,11 @@ std::filesystem::path native_path(std::string_view utf8);
 // bytes unchanged, on Windows converted from UTF-16, an unpaired surrogate becoming U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
+// True when a folder entry is a link, judged without following it: on POSIX a symbolic link,
+// from the type the listing gave; on Windows any reparse point whose tag is a name surrogate
+// (symbolic links, junctions, mount points). An entry whose type cannot be read counts as one.
+bool is_link(const std::filesystem::directory_entry& entry);
+
 // Whether a symbolic link at the path itself is skipped or followed to its target.
 enum class Links : std::uint8_t { Skip, Follow };
 
