@@ -7,6 +7,8 @@
 #
 #   bench/lint.sh               # build, generate (first run only) and compare
 #   FILES=500 bench/lint.sh     # a smaller workspace
+#   NICE=-15 bench/lint.sh      # both sides at a higher priority, on a machine others keep busy
+#                               # (zentrio uses every core, cat one; a negative value needs root)
 set -eu
 
 . "$(dirname "$0")/common.sh"
@@ -116,7 +118,7 @@ export GIT_CEILING_DIRECTORIES
 "$zentrio" lint "$gitdir" | tail -n 1
 "$zentrio" lint "$plain" | tail -n 1
 
-hyperfine --warmup 3 --runs "$runs" --export-csv "$out/lint.csv" \
+nice -n "${NICE:-0}" hyperfine --warmup 3 --runs "$runs" --export-csv "$out/lint.csv" \
   -n zentrio-git "$zentrio lint '$gitdir' > /dev/null" \
   -n cat-git "cd '$gitdir' && git ls-files -z | xargs -0 cat > /dev/null" \
   -n zentrio-walk "$zentrio lint '$plain' > /dev/null" \
