@@ -21,6 +21,7 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
 #include <algorithm>
@@ -296,13 +297,13 @@ struct LiteralPlan {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
-LiteralPlan plan_literal(std::string_view literal, bool case_insensitive) {
+// `unsafe` lists the lower-case ASCII letters that some other character folds or lowers to.
+LiteralPlan plan_literal(std::string_view literal, bool case_insensitive, std::string_view unsafe = "ks") {
   LiteralPlan plan;
   if (literal.empty()) return plan;
   auto single_byte = [&](char c) {
     if (!case_insensitive) return true;
-    const char lower = ascii_lower(c);
-    return static_cast<unsigned char>(c) < 0x80 && lower != 'k' && lower != 's';
+    return static_cast<unsigned char>(c) < 0x80 && unsafe.find(ascii_lower(c)) == std::string_view::npos;
   };
   auto is_letter = [](char c) { return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'; };
   // How often a byte of the run turns up in source text, both cases counted under folding.
@@ -422,6 +423,11 @@ struct Regex::Code {
   std::uint32_t match_options = 0;
   bool whole_words = false;
   LiteralPlan literal;  // for literal text on RE2
+  // For other patterns on RE2: RE2's own prefilter, the strings it asks for and, for each,
+  // the run of it that raw bytes must hold (lower-cased text holds the string itself).
+  std::unique_ptr<re2::FilteredRE2> prefilter;
+  std::vector<LiteralPlan> prefilter_runs;
+  std::vector<bool> prefilter_needed;  // the strings without which no text passes
 
   Code() = default;
   Code(const Code&) = delete;  // owns the compiled code
@@ -443,6 +449,31 @@ struct Regex::Code {
   void give_back(std::unique_ptr<re2::RE2> re) const {
     std::lock_guard<std::mutex> lock(pool_mutex);
     pool.push_back(std::move(re));
+  }
+
+  // RE2's prefilter for the pattern: a tree of ANDs and ORs over strings that the lower-cased
+  // text of any match holds. Under the lower-casing RE2 uses, only "i" and "k" come from
+  // characters beyond ASCII (U+0130, KELVIN SIGN), and "s" also matches LONG S, so the runs of
+  // a string without those letters and beyond ASCII stand, in either case, in the raw bytes.
+  void build_prefilter() {
+    auto filter = std::make_unique<re2::FilteredRE2>(3);
+    int id = 0;
+    if (filter->Add(linear_text, linear_options, &id) != re2::RE2::NoError) return;
+    std::vector<std::string> strings;
+    filter->Compile(&strings);
+    if (strings.empty()) return;  // nothing to look for: every text passes
+    for (const auto& text : strings) prefilter_runs.push_back(plan_literal(text, true, "iks"));
+    // A string is needed when the tree refuses a text that holds all the others; those are
+    // looked for first, and one that is missing settles the question.
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      std::vector<int> others, potential;
+      for (std::size_t j = 0; j < strings.size(); ++j) {
+        if (j != i) others.push_back(static_cast<int>(j));
+      }
+      filter->AllPotentials(others, &potential);
+      prefilter_needed.push_back(potential.empty());
+    }
+    prefilter = std::move(filter);
   }
 
   // Compiles `text` with RE2 and puts it in the pool; the error when RE2 refuses it.
@@ -487,7 +518,10 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
   if (!translated.word_boundary) {
     linear_error = code->compile_linear(as_pattern.multi_line ? "(?m)" + translated.linear : translated.linear,
                                         linear_options(as_pattern));
-    if (linear_error.empty()) return Regex(std::move(code));
+    if (linear_error.empty()) {
+      code->build_prefilter();
+      return Regex(std::move(code));
+    }
   }
   if (options.linear_only) {
     return base::fail(linear_error.empty() ? std::string("word boundaries need the backtracking engine")
@@ -511,6 +545,22 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
 bool Regex::linear() const { return code_->linear; }
 
 bool Regex::may_match(std::string_view bytes) const {
+  if (code_->prefilter != nullptr) {
+    const auto& runs = code_->prefilter_runs;
+    auto holds = [&](std::size_t i) {
+      return runs[i].key_width == 0 || find_run(bytes, 0, runs[i]) != std::string_view::npos;
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (code_->prefilter_needed[i] && !holds(i)) return false;
+    }
+    std::vector<int> present;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (code_->prefilter_needed[i] || holds(i)) present.push_back(static_cast<int>(i));
+    }
+    std::vector<int> potential;
+    code_->prefilter->AllPotentials(present, &potential);
+    return !potential.empty();
+  }
   const LiteralPlan& plan = code_->literal;
   // Every match of literal text holds the run; a run of ASCII stands as the same bytes in any
   // such decoding.

@@ -352,9 +352,31 @@ TEST(Regex, MayMatchRulesOutRawBytesWithoutTheLiteral) {
   EXPECT_TRUE(re->may_match("\xE7\xE3o recLoc\xE2\x84\xAA"));  // a Kelvin sign for the k
   EXPECT_FALSE(re->may_match("Local nTotal := 0 // Rec Lock"));
   EXPECT_FALSE(re->may_match(""));
-  // A literal without ASCII, or a pattern, cannot tell.
+  // A literal without ASCII cannot tell.
   EXPECT_TRUE(regex::Regex::compile("\u00E7\u00E3", literal)->may_match("nada"));
-  EXPECT_TRUE(regex::Regex::compile("RecLock")->may_match("nada"));
+  // Patterns go through the strings their matches must hold, whatever the characters
+  // that fold to ASCII letters.
+  struct Case {
+    std::string pattern;
+    std::string bytes;
+    bool want;
+  };
+  const Case cases[] = {
+      {"RecLock\\(\"\\w+\", \\.[TF]\\.\\)", "RecLock(\"SA1\", .T.)", true},
+      {"RecLock\\(\"\\w+\", \\.[TF]\\.\\)", "RecLock(cAlias, .T.)", false},
+      {"(?i)reclock|msunlock", "MSUNLOCK()", true},
+      {"(?i)reclock|msunlock", "DbSkip()", false},
+      {"(?i)kelvin", "\u212Aelvin", true},
+      {"(?i)stop", "\u017Ftop", true},
+      {"(?i)fun\u00E7\u00E3o", "FUN\xC7\xC3O", true},  // Windows-1252 bytes
+      {"\\w+", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern + " ~ " + c.bytes);
+    auto compiled = regex::Regex::compile(c.pattern);
+    ASSERT_TRUE(compiled.has_value());
+    EXPECT_EQ(compiled->may_match(c.bytes), c.want);
+  }
 }
 
 }  // namespace
