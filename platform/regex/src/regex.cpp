@@ -30,6 +30,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -269,6 +270,57 @@ bool at_word_boundary(std::string_view text, std::size_t at) {
   return before != after;
 }
 
+// False when no match of `pattern` (RE2 syntax, "." not matching the line feed) can hold a
+// line feed, as far as a look at its text can tell; true whenever it cannot be sure: a line
+// feed or another control character written in it, a negated class, a POSIX class, the "s"
+// flag, and every escape but the word and digit classes, boundaries and anchors, tabs outside
+// ranges, and escaped punctuation.
+bool may_match_line_feed(std::string_view pattern) {
+  bool in_class = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const auto c = static_cast<unsigned char>(pattern[i]);
+    if (c < 0x20 && c != '\t') return true;
+    if (c == '\t' && in_class) return true;
+    if (c == '\\') {
+      if (i + 1 >= pattern.size()) return true;
+      const char e = pattern[++i];
+      const bool punctuation = static_cast<unsigned char>(e) < 0x80 && std::ispunct(static_cast<unsigned char>(e));
+      if (punctuation) continue;
+      if (e == 't' && !in_class) continue;
+      if (std::string_view("wdbBAz").find(e) != std::string_view::npos) continue;
+      if (e == 'Q') {
+        const std::size_t close = pattern.find("\\E", i + 1);
+        const std::string_view quoted = pattern.substr(i + 1, close == std::string_view::npos ? close : close - i - 1);
+        for (char q : quoted) {
+          if (static_cast<unsigned char>(q) < 0x20) return true;
+        }
+        if (close == std::string_view::npos) return false;
+        i = close + 1;
+        continue;
+      }
+      return true;
+    }
+    if (in_class) {
+      if (c == ']') in_class = false;
+      if (c == '[' && i + 1 < pattern.size() && pattern[i + 1] == ':') return true;
+      continue;
+    }
+    if (c == '[') {
+      if (i + 1 < pattern.size() && pattern[i + 1] == '^') return true;
+      in_class = true;
+      if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;  // a leading "]" is literal
+      continue;
+    }
+    if (c == '(' && i + 1 < pattern.size() && pattern[i + 1] == '?') {
+      // Flags such as "(?i)" or "(?i-m:": an "s" makes "." match the line feed.
+      for (std::size_t j = i + 2; j < pattern.size() && pattern[j] != ')' && pattern[j] != ':'; ++j) {
+        if (pattern[j] == 's') return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct Regex::Code {
@@ -291,6 +343,10 @@ struct Regex::Code {
   std::unique_ptr<re2::FilteredRE2> prefilter;
   std::vector<LiteralPlan> prefilter_runs;
   std::vector<bool> prefilter_needed;  // the strings without which no text passes
+  // When no match can hold a line feed, every match lies on a line that holds the needed
+  // strings: only those lines are searched, found by the needed string with the longest run.
+  bool line_local = false;
+  std::size_t line_key = 0;
 
   Code() = default;
   Code(const Code&) = delete;  // owns the compiled code
@@ -383,6 +439,14 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
                                         linear_options(as_pattern));
     if (linear_error.empty()) {
       code->build_prefilter();
+      if (code->prefilter != nullptr && options.multi_line && !may_match_line_feed(pattern)) {
+        const auto& runs = code->prefilter_runs;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          if (!code->prefilter_needed[i] || runs[i].key_width == 0) continue;
+          if (!code->line_local || runs[i].run.size() > runs[code->line_key].run.size()) code->line_key = i;
+          code->line_local = true;
+        }
+      }
       return Regex(std::move(code));
     }
   }
@@ -479,7 +543,32 @@ Found Matcher::find(std::string_view subject, std::size_t from, Match& found) {
 }
 
 Found Matcher::find_candidate(std::string_view subject, std::size_t from, Match& found) {
-  const LiteralPlan& plan = state_->code->literal;
+  const Regex::Code& code = *state_->code;
+  if (code.line_local) {
+    // Only the lines that hold every needed string, from the line of `from` on.
+    const auto& runs = code.prefilter_runs;
+    std::size_t look_from = from;
+    while (true) {
+      const std::size_t at = find_run(subject, look_from, runs[code.line_key]);
+      if (at == std::string_view::npos) return Found::None;
+      const std::size_t lf_before = at == 0 ? std::string_view::npos : subject.rfind('\n', at - 1);
+      const std::size_t line_start = lf_before == std::string_view::npos ? 0 : lf_before + 1;
+      const std::size_t lf_after = subject.find('\n', at);
+      const std::size_t line_end = lf_after == std::string_view::npos ? subject.size() : lf_after;
+      const std::size_t start = std::max(from, line_start);
+      bool holds_all = true;
+      for (std::size_t i = 0; i < runs.size() && holds_all; ++i) {
+        if (!code.prefilter_needed[i] || i == code.line_key || runs[i].key_width == 0) continue;
+        holds_all = find_run(subject.substr(0, line_end), line_start, runs[i]) != std::string_view::npos;
+      }
+      if (holds_all && start <= line_end && find_engine(subject, start, line_end, found) == Found::Match) {
+        return Found::Match;
+      }
+      if (line_end >= subject.size()) return Found::None;
+      look_from = line_end + 1;
+    }
+  }
+  const LiteralPlan& plan = code.literal;
   if (plan.key_width == 0) return find_engine(subject, from, subject.size(), found);
   // Literal text: every match holds the run, so only the places where the run stands are
   // tried, the first one at `from` or later first. A match that starts at or before the run's

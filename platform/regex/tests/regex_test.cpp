@@ -380,3 +380,52 @@ TEST(Regex, MayMatchRulesOutRawBytesWithoutTheLiteral) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pattern that cannot match a line feed is searched only on the lines that hold the strings
+// its matches need; it must find what a search of the whole text finds. A class that never
+// matches, repeated zero times, makes the second form search the whole text.
+TEST(Regex, LineBoundSearchFindsWhatTheWholeTextSearchFinds) {
+  const std::vector<std::string> pieces = {"Pedido", "pedir", "ab", "cd", "a", "x", "y", "12", "\u00E7", " ", "\t",
+                                           "\n", "\r\n", "Static", "FUNCTION", "\u017Ftatic", "_"};
+  std::uint32_t state = 11;
+  auto next = [&](std::size_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::size_t>((state >> 8) % n);
+  };
+  const std::string patterns[] = {"Pedido\\w*",      "^\\w+$",        "a\\z",           "\\Aab",
+                                  "x[ab]+y",         "(?i)static[ \\t]+function", "abc|cd",  "\\d+ab",
+                                  "Ped(?:ido|ir)\\W?", "(?i)pedido.*cd", "cd$",          "\\Qab\\E+"};
+  std::vector<std::string> subjects;
+  for (int round = 0; round < 60; ++round) {
+    std::string subject;
+    for (int i = 0; i < 80; ++i) subject += pieces[next(pieces.size())];
+    subjects.push_back(subject);
+  }
+  auto dump = [](const regex::Regex& re, std::string_view subject) {
+    regex::Matcher matcher(re);
+    std::string out;
+    matcher.for_each_match(subject, [&](const regex::Match& m) {
+      out += std::to_string(m.start) + "-" + std::to_string(m.end) + " ";
+      return true;
+    });
+    return out;
+  };
+  for (const auto& pattern : patterns) {
+    for (bool fold : {false, true}) {
+      regex::Options ml;
+      ml.multi_line = true;
+      ml.case_insensitive = fold;
+      auto lines = regex::Regex::compile(pattern, ml);
+      auto whole = regex::Regex::compile("(?:[^a]{0})" + pattern, ml);
+      ASSERT_TRUE(lines.has_value() && whole.has_value()) << pattern;
+      for (const auto& subject : subjects) {
+        SCOPED_TRACE(pattern + " in " + subject);
+        ASSERT_EQ(dump(*lines, subject), dump(*whole, subject));
+      }
+    }
+  }
+}
+
+}  // namespace
