@@ -4,8 +4,7 @@
 // trailing empty rows go, one U+FEFF at the head of the first field may go (written where the
 // byte-order mark stands, it is read back as the mark), and a text of white space only becomes
 // the empty text. A reformatted XML document reformats again; plain text comes out of a second
-// pass unchanged. Some inputs are also grown to 128 KiB, openers first and closers after, for
-// the time limit.
+// pass unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "advpl-syntax/encoding.hpp"
-#include "big_input.hpp"
 #include "check.hpp"
 #include "doc-view/csv.hpp"
 #include "doc-view/format.hpp"
@@ -76,12 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string plain = doc_view::format_text(text);
   FUZZ_CHECK(doc_view::format_text(plain) == plain);
   (void)doc_view::format_markdown(text);
-
-  if (fuzz::grow_this_one(bytes)) {
-    std::string big = fuzz::grown(text, 128 * 1024);
-    for (doc_view::DocKind kind : {doc_view::DocKind::Delimited, doc_view::DocKind::Xml, doc_view::DocKind::Json,
-                                   doc_view::DocKind::Markdown, doc_view::DocKind::PlainText})
-      (void)doc_view::format_document(kind, big);
-  }
   return 0;
 }

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "big_input.hpp"
 #include "check.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/glob.hpp"
@@ -144,6 +143,16 @@ bool reference_matches(std::string_view glob, std::string_view path) {
   return false;
 }
 
+// The first half of `path` repeated, then its second half, to about `size` bytes.
+std::string grown(std::string_view path, std::size_t size) {
+  std::string_view first = path.substr(0, path.size() / 2);
+  std::string_view second = path.substr(path.size() / 2);
+  std::string out;
+  while (!first.empty() && out.size() < size / 2) out += first;
+  while (!second.empty() && out.size() < size) out += second;
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -174,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(workspace_index::glob_set_matches(workspace_index::compile_glob_list(glob), path) == any);
 
-  if (fuzz::grow_this_one(rest)) (void)workspace_index::glob_set_matches({*compiled}, fuzz::grown(path, 64 * 1024));
+  // One input in 256, by its first byte (a glob of up to 8 characters), also tries the glob on
+  // a path grown to 64 KiB.
+  if (data[0] == 0x28) (void)workspace_index::glob_set_matches({*compiled}, grown(path, 64 * 1024));
   return 0;
 }

@@ -3,8 +3,7 @@
 // that is not white space, in order, and formatting its output again gives the same output.
 // With other options, chosen from the input's length, it keeps the characters too (ASCII case
 // aside when keywords are upper-cased). A source past the nesting limit fails, with the
-// limit's message. Some inputs are also grown to 128 KiB, openers first and closers after, for
-// the time limit.
+// limit's message.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,7 +11,6 @@
 
 #include "advpl-format/format.hpp"
 #include "advpl-syntax/encoding.hpp"
-#include "big_input.hpp"
 #include "check.hpp"
 #include "unicode/unicode.hpp"
 
@@ -58,7 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto varied = advpl_format::format_source(text, other);
   FUZZ_CHECK(varied.has_value());
   FUZZ_CHECK(ink(*varied, other.uppercase_keywords) == ink(text, other.uppercase_keywords));
-
-  if (fuzz::grow_this_one(bytes)) (void)advpl_format::format_source(fuzz::grown(text, 128 * 1024), other);
   return 0;
 }

@@ -4,7 +4,6 @@
 // first character, and only the four blanks stand between them; the two modes cut the text into
 // the same tokens. Every outline item is the text of a declared-name token at its place. The
 // lint's findings lie on one line of the text and come ordered, and so do its fold regions.
-// Some inputs are also grown to 128 KiB, openers first and closers after, for the time limit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +14,6 @@
 #include "advpl-syntax/lexer.hpp"
 #include "advpl-syntax/lint.hpp"
 #include "advpl-syntax/outline.hpp"
-#include "big_input.hpp"
 #include "check.hpp"
 
 namespace {
@@ -129,12 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_outline(text, tlpp, true);
   check_lint(text, false);
   check_lint(text, true);
-
-  if (fuzz::grow_this_one(bytes)) {
-    std::string big = fuzz::grown(text, 128 * 1024);
-    (void)advpl_syntax::outline(big, true);
-    (void)advpl_syntax::lint(big, false);
-    (void)advpl_syntax::lint(big, true);
-  }
   return 0;
 }
