@@ -121,4 +121,20 @@ TEST_F(FilesTest, PlainFileReadKeepsToTheLimitAndToPlainFiles) {
   EXPECT_FALSE(files::file_stamp(dir_ / "nada.prw").has_value());
 }
 
+TEST_F(FilesTest, LinksAreToldFromFilesAndFoldersInAListing) {
+  put("real/a.prw", "x");
+  if (!test_support::on_windows) {  // links need a privilege on Windows
+    fs::create_symlink(dir_ / "real/a.prw", dir_ / "link.prw");
+    fs::create_directory_symlink(dir_ / "real", dir_ / "ligada");
+  }
+  std::vector<std::string> links, others;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    (files::is_link(entry) ? links : others).push_back(files::path_text(entry.path().filename()));
+  std::sort(links.begin(), links.end());
+  const std::vector<std::string> want_links =
+      test_support::on_windows ? std::vector<std::string>{} : std::vector<std::string>{"ligada", "link.prw"};
+  EXPECT_EQ(links, want_links);
+  EXPECT_EQ(others, std::vector<std::string>{"real"});
+}
+
 }  // namespace
