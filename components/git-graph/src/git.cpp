@@ -140,8 +140,11 @@ GitResult<std::vector<std::string>> local_branches(const std::filesystem::path& 
   return branches;
 }
 
-GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo) {
-  auto output = run_git(repo, {"ls-files", "-z", "--cached", "--others", "--exclude-standard"});
+namespace {
+
+// The NUL-separated names of an ls-files run, sorted in byte order without duplicates.
+GitResult<std::vector<std::string>> ls_files(const std::filesystem::path& repo, const std::vector<std::string>& args) {
+  auto output = run_git(repo, args);
   if (!output) return base::fail(std::move(output).error());
   std::vector<std::string> names;
   std::string_view text = *output;
@@ -156,6 +159,20 @@ GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo
   std::stable_sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
+}
+
+}  // namespace
+
+GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo) {
+  return ls_files(repo, {"ls-files", "-z", "--cached", "--others", "--exclude-standard"});
+}
+
+GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo) {
+  return ls_files(repo, {"ls-files", "-z", "--cached"});
+}
+
+GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo) {
+  return ls_files(repo, {"ls-files", "-z", "--others", "--exclude-standard"});
 }
 
 }  // namespace git_graph

@@ -1,5 +1,8 @@
 #include "git-graph/git.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "files/files.hpp"
@@ -202,6 +205,39 @@ TEST(RealGitTest, ListFilesTrackedUntrackedIgnoredDeleted) {
   auto sub = list_files(repo.path() / "sub");
   ASSERT_TRUE(sub.has_value());
   EXPECT_EQ(*sub, (std::vector<std::string>{"c.tlpp"}));
+}
+
+TEST(RealGitTest, TrackedAndUntrackedHalvesMergeToListFiles) {
+  ZENTRIO_REQUIRE_GIT();
+  Repo repo;
+  repo.write(".gitignore", "*.log\nbuild/\n");
+  repo.write("b.prw", "1");
+  repo.write("gone.prw", "1");
+  repo.write("sub/c.tlpp", "1");
+  repo.write("sub/z.prw", "1");
+  repo.git({"add", "."});
+  repo.commit("first");
+  repo.write("a.prw", "1");          // untracked, sorts before every tracked name
+  repo.write("sub/d.prw", "1");      // untracked, between two tracked names
+  repo.write("debug.log", "1");      // ignored
+  repo.write("build/x.prw", "1");    // in an ignored folder
+  repo.write("b.prw", "changed");    // tracked and modified: listed once
+  std::filesystem::remove(repo.path() / "gone.prw");
+
+  for (const auto& folder : {repo.path(), repo.path() / "sub"}) {
+    SCOPED_TRACE(folder.string());
+    auto tracked = list_tracked_files(folder);
+    auto untracked = list_untracked_files(folder);
+    auto whole = list_files(folder);
+    ASSERT_TRUE(tracked.has_value() && untracked.has_value() && whole.has_value());
+    std::vector<std::string> merged;
+    std::merge(tracked->begin(), tracked->end(), untracked->begin(), untracked->end(), std::back_inserter(merged));
+    EXPECT_EQ(merged, *whole);
+  }
+  EXPECT_EQ(list_tracked_files(repo.path()).value(),
+            (std::vector<std::string>{".gitignore", "b.prw", "gone.prw", "sub/c.tlpp", "sub/z.prw"}));
+  EXPECT_EQ(list_untracked_files(repo.path()).value(), (std::vector<std::string>{"a.prw", "sub/d.prw"}));
+  EXPECT_EQ(list_untracked_files(repo.path() / "sub").value(), (std::vector<std::string>{"d.prw"}));
 }
 
 TEST(RealGitTest, BranchesRemoteAndDefaultBranch) {

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -315,22 +317,19 @@ std::optional<FileMatches> search_file(const std::filesystem::path& root, const 
   return FileMatches{path, std::move(found.matches), found.complete};
 }
 
-base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
-                                             const std::vector<std::string>& files,
-                                             const SearchQuery& query, std::size_t limit) {
-  auto compiled = build_query_regex(query);
-  if (!compiled) return base::fail(std::move(compiled).error());
-  const regex::Regex& regex = *compiled;
-  auto include = compile_glob_list(query.include);
-  auto exclude = compile_glob_list(query.exclude);
-  auto kept = filter_by_globs(files, include, exclude);
+namespace {
 
-  SearchResults results;
-  results.files_searched = kept.size();
-  // Files that the merge is bound to drop need no search: once the files up to some file
-  // hold more than `limit` matches, the merge cuts at or before that file, sets `truncated`
-  // and leaves every later file out. Each searched file publishes its match count, summed by
-  // blocks so that a prefix is cheap to add up; the smallest such file is the cut.
+using FoundFiles = std::vector<std::optional<FileMatches>>;
+
+// Searches the kept files on the workers, one result per file in their order. Files that the
+// merge is bound to drop need no search: once the files up to some file hold more than
+// `limit` matches, the merge cuts at or before that file, sets `truncated` and leaves every
+// later file out. Each searched file publishes its match count, summed by blocks so that a
+// prefix is cheap to add up; the smallest such file is the cut. The bound also holds when
+// `kept` is a part of the list that the merge sees, taken in the same order: the files before
+// a file in the part are among those before it in the whole.
+FoundFiles search_kept(const std::filesystem::path& root, const regex::Regex& regex,
+                       const std::vector<const std::string*>& kept, std::size_t limit) {
   CutFinder cut(kept.size(), limit);
   const std::string* const* first = kept.data();
   auto search_one = [&](const std::string* const& item) -> std::optional<FileMatches> {
@@ -340,7 +339,13 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
     if (file) cut.found(index, file->matches.size());
     return file;
   };
-  auto found = par_map(kept, search_one);
+  return par_map(kept, search_one);
+}
+
+// Merges the per-file results, in list order, under the limit.
+SearchResults merge_found(FoundFiles found, std::size_t files_searched, std::size_t limit) {
+  SearchResults results;
+  results.files_searched = files_searched;
   // A file whose search stopped short counts as incomplete unless the merge keeps fewer of
   // its matches than were found before it stopped, or leaves it out. Files without a match
   // that stopped short after the limit was reached matter only when nothing is cut later.
@@ -372,6 +377,65 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
     results.incomplete.resize(incomplete_before_full);
   }
   return results;
+}
+
+}  // namespace
+
+base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
+                                             const std::vector<std::string>& files,
+                                             const SearchQuery& query, std::size_t limit) {
+  auto compiled = build_query_regex(query);
+  if (!compiled) return base::fail(std::move(compiled).error());
+  auto include = compile_glob_list(query.include);
+  auto exclude = compile_glob_list(query.exclude);
+  auto kept = filter_by_globs(files, include, exclude);
+  return merge_found(search_kept(root, *compiled, kept, limit), kept.size(), limit);
+}
+
+base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root,
+                                                    const std::vector<std::string>& first,
+                                                    const std::function<std::vector<std::string>()>& rest,
+                                                    const SearchQuery& query, std::size_t limit) {
+  auto compiled = build_query_regex(query);
+  if (!compiled) return base::fail(std::move(compiled).error());
+  const regex::Regex& regex = *compiled;
+  auto include = compile_glob_list(query.include);
+  auto exclude = compile_glob_list(query.exclude);
+  auto kept_first = filter_by_globs(first, include, exclude);
+
+  // The first part is searched on a thread of its own while this one waits for the rest.
+  FoundFiles found_first;
+  std::vector<std::string> second;
+  {
+    std::jthread searcher;
+    try {
+      searcher = std::jthread([&] { found_first = search_kept(root, regex, kept_first, limit); });
+    } catch (const std::system_error&) {
+      found_first = search_kept(root, regex, kept_first, limit);
+    }
+    second = rest();
+  }
+  auto kept_second = filter_by_globs(second, include, exclude);
+  FoundFiles found_second = search_kept(root, regex, kept_second, limit);
+
+  // Both parts are in byte order: their merge is the order of the whole list. A name in both
+  // is one file, searched twice alike, and kept once.
+  FoundFiles found;
+  found.reserve(kept_first.size() + kept_second.size());
+  std::size_t files_searched = 0;
+  std::size_t i = 0, j = 0;
+  while (i < kept_first.size() || j < kept_second.size()) {
+    ++files_searched;
+    if (j == kept_second.size() || (i < kept_first.size() && *kept_first[i] < *kept_second[j])) {
+      found.push_back(std::move(found_first[i++]));
+    } else if (i == kept_first.size() || *kept_second[j] < *kept_first[i]) {
+      found.push_back(std::move(found_second[j++]));
+    } else {
+      found.push_back(std::move(found_first[i++]));
+      ++j;
+    }
+  }
+  return merge_found(std::move(found), files_searched, limit);
 }
 
 }  // namespace workspace_index

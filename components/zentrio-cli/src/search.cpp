@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ai-agent/skills.hpp"
 #include "cli.hpp"
@@ -76,8 +77,20 @@ base::Status run_search(const Args& args) {
   query.include = option_value(args, "--include");
   query.exclude = option_value(args, "--exclude");
 
-  const auto names = collect_sources(folder);
-  auto results = workspace_index::search_workspace(files::native_path(folder), names, query, search_limit);
+  // The tracked files are searched while git still lists the untracked ones.
+  const auto root = files::native_path(folder);
+  auto sources = collect_sources_staged(folder);
+  bool listing_failed = false;
+  auto results = workspace_index::search_workspace_staged(
+      root, sources.first,
+      [&] {
+        auto rest = sources.rest();
+        listing_failed = !rest.has_value();
+        return rest ? std::move(*rest) : std::vector<std::string>();
+      },
+      query, search_limit);
+  // A failed git listing leaves the workspace without files.
+  if (results && listing_failed) results = workspace_index::search_workspace(root, {}, query, search_limit);
   if (!results) return base::fail(std::move(results).error());
 
   std::string out;

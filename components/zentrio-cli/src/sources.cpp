@@ -4,6 +4,9 @@
 #include "sources.hpp"
 
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <system_error>
 
 #include "doc-view/doc_kind.hpp"
 #include "files/files.hpp"
@@ -22,6 +25,36 @@ std::vector<std::string> collect_sources(const std::string& folder) {
   auto names = git_graph::list_files(native);
   if (!names) return {};
   return std::move(*names);
+}
+
+StagedSources collect_sources_staged(const std::string& folder) {
+  const auto native = files::native_path(folder);
+  using Listing = git_graph::GitResult<std::vector<std::string>>;
+  std::shared_ptr<std::future<Listing>> untracked;
+  std::future<Listing> tracked;
+  try {
+    untracked = std::make_shared<std::future<Listing>>(
+        std::async(std::launch::async, [native] { return git_graph::list_untracked_files(native); }));
+    tracked = std::async(std::launch::async, [native] { return git_graph::list_tracked_files(native); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the list in one piece.
+    return {collect_sources(folder), [] { return std::optional<std::vector<std::string>>(std::vector<std::string>()); }};
+  }
+  if (!git_graph::git_toplevel(native)) {
+    // Outside a work tree both listings fail at once; their futures wait for that here.
+    return {workspace_index::walk_folder_files(native, walk_limit),
+            [] { return std::optional<std::vector<std::string>>(std::vector<std::string>()); }};
+  }
+  auto first = tracked.get();
+  const bool tracked_listed = first.has_value();
+  StagedSources staged;
+  if (tracked_listed) staged.first = std::move(*first);
+  staged.rest = [untracked, tracked_listed]() -> std::optional<std::vector<std::string>> {
+    auto rest = untracked->get();
+    if (!tracked_listed || !rest) return std::nullopt;
+    return std::move(*rest);
+  };
+  return staged;
 }
 
 std::vector<std::string> collect_lint_sources(std::vector<std::string> names,

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,20 @@ inline constexpr std::size_t walk_limit = 200000;
 // The files of `folder`, relative to it with "/", sorted in byte order, without duplicates.
 // Never fails: a failing git listing gives an empty list.
 std::vector<std::string> collect_sources(const std::string& folder);
+
+// The workspace file list of a folder in two parts, each sorted in byte order without
+// duplicates, whose merge is collect_sources' list: inside git the tracked files, ready at
+// once, and the untracked files that are not ignored, which `rest` waits for (git walks the
+// whole work tree for them); elsewhere the folder walk, and nothing from `rest`. `rest` gives
+// nothing when a git listing failed: the whole list is then empty.
+struct StagedSources {
+  std::vector<std::string> first;
+  std::function<std::optional<std::vector<std::string>>()> rest;
+};
+
+// collect_sources in two parts, so that the caller can start on the first: the untracked
+// listing starts at once, beside the root question and the tracked listing.
+StagedSources collect_sources_staged(const std::string& folder);
 
 // The AdvPL/TLPP names of `names`, each joined to `folder`, in list order.
 std::vector<std::string> collect_lint_sources(std::vector<std::string> names,

@@ -159,6 +159,43 @@ TEST(SearchCommand, InsideGitUsesGitsListing) {
   EXPECT_EQ(sub.out, "a.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
 }
 
+// Tracked files are searched while git lists the untracked ones; the output is that of the
+// whole list in byte order, with the limit counted across both.
+TEST(SearchCommand, TrackedAndUntrackedFilesInOneOrderUnderTheLimit) {
+  ZENTRIO_REQUIRE_GIT();
+  TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "x\n";
+  dir.write(".gitignore", "*.log\n");
+  dir.write("a.prw", lines);
+  dir.write("c.prw", lines);
+  dir.write("sub/f.prw", "x\n");
+  test_support::git(dir.path(), {"init", "-q"});
+  test_support::git(dir.path(), {"add", "."});
+  test_support::git(dir.path(), {"commit", "-q", "-m", "inicio"});
+  dir.write("b.prw", lines);        // untracked, between two tracked files
+  dir.write("d.prw", lines);        // untracked, after the cut
+  dir.write("sub/e.prw", "x\n");   // untracked, before a tracked file of its folder
+  dir.write("e.log", lines);        // ignored
+
+  cli_test::Run run = zentrio({"search", dir.str(), "x"});
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> files;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) {
+    std::string file = line.substr(0, line.find(':'));
+    if (files.empty() || files.back() != file) files.push_back(file);
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"a.prw", "b.prw", "c.prw", "5000 ocorrência(s) em 3 arquivo(s) de 7 lido(s) (parou no limite)"}));
+  EXPECT_TRUE(run.out.ends_with("c.prw:1000:1: x\n5000 ocorrência(s) em 3 arquivo(s) de 7 lido(s) (parou no limite)\n"))
+      << run.out.substr(run.out.size() - 200);
+
+  cli_test::Run few = zentrio({"search", dir.str(), "^x$", "--regex", "--exclude", "*.prw"});
+  EXPECT_EQ(few.out, "0 ocorrência(s) em 0 arquivo(s) de 1 lido(s)\n");  // e.log is ignored
+  cli_test::Run sub = zentrio({"search", dir.str(), "x", "--include", "sub/*"});
+  EXPECT_EQ(sub.out, "sub/e.prw:1:1: x\nsub/f.prw:1:1: x\n2 ocorrência(s) em 2 arquivo(s) de 2 lido(s)\n");
+}
+
 TEST(SearchCommand, EveryMatchOfNestedQuantifiersAndUnicodeWords) {
   TempDir dir;
   dir.write("x.prw", "palavra0 palavra1 palavra2\nfoo(a, b)\n");

@@ -1,7 +1,9 @@
 // POSIX implementation of the bounded read and the stamp. The read is one open (refusing a link
-// at the path when asked, never blocking on a pipe), fstat of what was opened, and reads into
-// a buffer of the size seen plus one byte, so that a file that grows meanwhile is noticed and
-// the limit still holds. The stamp is one stat call.
+// at the path when asked, never blocking on a pipe), fstat of what was opened, and reads of
+// the size seen: once that many bytes have come the read stops, without a further read() to
+// meet the end of the file, so a file that grows meanwhile is read as it was when opened. Only
+// a file that reports no size (some virtual files) is read on to its end, within the limit.
+// The stamp is one stat call.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +27,10 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::string bytes(size == 0 ? 1 : size, '\0');
   std::size_t got = 0;
-  while (true) {
+  while (size == 0 || got < size) {
     ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -36,7 +39,7 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
     if (got > limit) return std::nullopt;
-    if (got == bytes.size()) bytes.resize(got + 64 * 1024);
+    if (size == 0 && got == bytes.size()) bytes.resize(got + 64 * 1024);
   }
   bytes.resize(got);
   return bytes;

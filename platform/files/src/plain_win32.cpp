@@ -1,7 +1,7 @@
 // Windows implementation of the bounded read and the stamp. The read opens the path once
 // (the reparse point itself when links are skipped, so that it can be recognised and refused),
-// checks on the handle that it is a plain disk file within the limit, and reads one byte past
-// the size seen, so that a file that grows meanwhile is noticed. The stamp opens the path with
+// checks on the handle that it is a plain disk file within the limit, and reads the size seen,
+// so that a file that grows meanwhile is read as it was when opened. The stamp opens the path with
 // backup semantics, which reaches folders too, following links.
 #include <windows.h>
 
@@ -50,9 +50,11 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
     return std::nullopt;
   const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   if (size > limit) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+  // Reads stop once the size seen has come (no further read to meet the end of the file); only
+  // a file that reports no size is read on to its end, within the limit.
+  std::string bytes(size == 0 ? 1 : static_cast<std::size_t>(size), '\0');
   std::size_t got = 0;
-  while (true) {
+  while (size == 0 || got < size) {
     const std::size_t room = bytes.size() - got;
     DWORD chunk = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
     DWORD n = 0;
@@ -60,7 +62,7 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
     if (n == 0) break;
     got += n;
     if (got > limit) return std::nullopt;
-    if (got == bytes.size()) bytes.resize(got + 64 * 1024);
+    if (size == 0 && got == bytes.size()) bytes.resize(got + 64 * 1024);
   }
   bytes.resize(got);
   return bytes;

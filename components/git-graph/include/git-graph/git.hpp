@@ -53,4 +53,12 @@ std::string default_branch(const std::filesystem::path& repo);
 // byte order without duplicates, each name exactly as git reported it.
 GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo);
 
+// The two halves of list_files, for a caller that starts on one while the other runs: the
+// tracked files ("ls-files -z --cached", from the index alone, quick) and the untracked files
+// that are not ignored ("ls-files -z --others --exclude-standard", which walks the work tree).
+// Each sorted and without duplicates as list_files is; no name is in both, and their merge is
+// list_files' list.
+GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo);
+GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo);
+
 }  // namespace git_graph

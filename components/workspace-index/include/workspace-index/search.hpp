@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,15 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query);
 base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
                                              const std::vector<std::string>& files,
                                              const SearchQuery& query, std::size_t limit);
+
+// search_workspace over the byte-ordered merge of two lists, each sorted in byte order and
+// without duplicates: the files of `first` are searched while `rest` (called once, on the
+// calling thread) makes the second list, then the files of that list. The results are those
+// of search_workspace over the merged list, without the name that both lists hold twice.
+base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root,
+                                                    const std::vector<std::string>& first,
+                                                    const std::function<std::vector<std::string>()>& rest,
+                                                    const SearchQuery& query, std::size_t limit);
 
 // The decoded text of one candidate file; nothing for a symbolic link, a folder, a file over
 // 4 MiB, a file that cannot be read or one holding a zero byte.

@@ -61,8 +61,10 @@ enum class Links : std::uint8_t { Skip, Follow };
 
 // The bytes of the plain file at `path` when it holds at most `limit` bytes; nothing for a
 // skipped link (on Windows any name-surrogate reparse point, junctions included), a folder, a
-// pipe, a device or any other kind of entry, a larger file (also one that grows past the
-// limit while it is read) or a failed read. Never waits on a pipe.
+// pipe, a device or any other kind of entry, a larger file or a failed read. A file is read
+// up to the size it has when opened (one that grows meanwhile gives its first bytes); one that
+// reports no size is read to its end, and skipped if that passes the limit. Never waits on a
+// pipe.
 std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
                                            Links links);
 
