@@ -12,6 +12,7 @@
 #include "doc-view/format.hpp"
 #include "doc-view/text.hpp"
 #include "files/files.hpp"
+#include "options.hpp"
 #include "unicode/unicode.hpp"
 
 namespace zentrio_cli {
@@ -61,10 +62,7 @@ std::string with_crlf(std::string_view text) {
 
 base::Status run_format(const Args& args) {
   if (args.empty()) return base::fail(std::string("uso: format <arquivo> [--write]"));
-  bool write = false;
-  for (const std::string& arg : args) {
-    if (arg == "--write") write = true;
-  }
+  const bool write = Options(args).flag("--write");
   const std::string& path = args[0];
 
   auto source = read_source_text(path);

@@ -18,6 +18,7 @@
 #include "cli.hpp"
 #include "console/console.hpp"
 #include "files/files.hpp"
+#include "options.hpp"
 #include "sources.hpp"
 #include "workspace-index/par_map.hpp"
 
@@ -139,8 +140,7 @@ std::vector<std::uintmax_t> source_sizes(const std::vector<std::string>& paths) 
 base::Status run_lint(const Args& args) {
   if (args.empty()) return base::fail(std::string("uso: lint <arquivo|pasta>"));
   const std::string& target = args[0];
-  bool hints = false;
-  for (const std::string& arg : args) hints = hints || arg == "--hints";
+  const bool hints = Options(args).flag("--hints");
 
   Printer printer;
   std::error_code ec;

@@ -16,6 +16,7 @@
 
 #include "console/console.hpp"
 #include "files/files.hpp"
+#include "options.hpp"
 #include "unicode/unicode.hpp"
 
 namespace zentrio_cli {
@@ -204,78 +205,110 @@ base::Result<json::Value> build_manifest(std::string_view version, std::string_v
   return json::Value(std::move(manifest));
 }
 
-base::Status run_update_manifest(const Args& args) {
-  std::optional<std::string> folder, notes_path, merge_path, version_arg, base_url;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::optional<std::string>* option = arg == "--notes"      ? &notes_path
-                                         : arg == "--merge"    ? &merge_path
-                                         : arg == "--version"  ? &version_arg
-                                         : arg == "--base-url" ? &base_url
-                                                               : nullptr;
-    if (option != nullptr) {
-      if (i + 1 == args.size()) return base::fail(arg + " pede um valor");
-      *option = args[++i];
-    } else if (arg.starts_with("--") || folder) {
-      return base::fail("argumento desconhecido: " + arg);
-    } else {
-      folder = arg;
-    }
-  }
-  if (!folder) return base::fail(std::string("informe a pasta da release"));
-  if (!version_arg) return base::fail(std::string("informe --version"));
-  if (!base_url) {
-    return base::fail(std::string("informe --base-url (onde os pacotes ficam publicados)"));
-  }
-  if (auto checked = require_utf8_argument(*version_arg, "--version"); !checked) return checked;
-  if (auto checked = require_utf8_argument(*base_url, "--base-url"); !checked) return checked;
-  std::string version(without_leading_v(*version_arg));
+namespace {
 
-  // Every input is read before anything is written, so a bad one leaves the folder as it was.
-  std::string notes;
-  if (notes_path) {
-    auto text = read_utf8_file(*notes_path, *notes_path);
-    if (!text) return base::fail(std::move(text).error());
-    notes = std::move(*text);
+// What update-manifest was asked to do.
+struct ManifestRequest {
+  std::string folder;
+  std::string version;  // without its leading "v" characters
+  std::string base_url;
+  std::optional<std::string> notes_path;
+  std::optional<std::string> merge_path;
+};
+
+// The options of update-manifest, and where scan_strict reports the value of each.
+constexpr std::string_view manifest_options[] = {"--notes", "--merge", "--version", "--base-url"};
+enum : std::size_t { notes_value, merge_value, version_value, base_url_value };
+
+// The request the arguments make, or the first usage error.
+base::Result<ManifestRequest> parse_manifest_request(const Args& args) {
+  auto scanned = scan_strict(args, manifest_options);
+  if (!scanned) return base::fail(std::move(scanned).error());
+  const std::optional<std::string>& version = scanned->value(version_value);
+  const std::optional<std::string>& base_url = scanned->value(base_url_value);
+  if (!scanned->positional) return base::fail(std::string("informe a pasta da release"));
+  if (!version) return base::fail(std::string("informe --version"));
+  if (!base_url) return base::fail(std::string("informe --base-url (onde os pacotes ficam publicados)"));
+  if (auto checked = require_utf8_argument(*version, "--version"); !checked) {
+    return base::fail(checked.error());
   }
+  if (auto checked = require_utf8_argument(*base_url, "--base-url"); !checked) {
+    return base::fail(checked.error());
+  }
+  return ManifestRequest{*scanned->positional, std::string(without_leading_v(*version)), *base_url,
+                         scanned->value(notes_value), scanned->value(merge_value)};
+}
+
+// Everything the manifest is built from.
+struct ManifestInputs {
+  std::string notes;
   std::optional<json::Value> merge;
-  if (merge_path) {
-    auto text = read_utf8_file(*merge_path, *merge_path);
+  std::vector<ReleasePackage> packages;
+};
+
+// Reads the notes, the merge document and the release folder; nothing is written yet, so a bad
+// input leaves the folder as it was.
+base::Result<ManifestInputs> read_manifest_inputs(const ManifestRequest& request) {
+  ManifestInputs inputs;
+  if (request.notes_path) {
+    auto text = read_utf8_file(*request.notes_path, *request.notes_path);
+    if (!text) return base::fail(std::move(text).error());
+    inputs.notes = std::move(*text);
+  }
+  if (request.merge_path) {
+    auto text = read_utf8_file(*request.merge_path, *request.merge_path);
     if (!text) return base::fail(std::move(text).error());
     auto document = json::parse(*text);
-    if (!document) return base::fail(path_error_text(*merge_path, document.error().to_string()));
-    merge = std::move(*document);
+    if (!document) return base::fail(path_error_text(*request.merge_path, document.error().to_string()));
+    inputs.merge = std::move(*document);
   }
-  auto packages = scan_release_folder(*folder);
+  auto packages = scan_release_folder(request.folder);
   if (!packages) return base::fail(std::move(packages).error());
+  inputs.packages = std::move(*packages);
+  return inputs;
+}
 
-  auto manifest = build_manifest(version, notes, utc_timestamp(), *base_url, *packages,
-                                 merge ? &*merge : nullptr);
-  if (!manifest) return base::fail(std::move(manifest).error());
-  std::string text = json::write(*manifest, json::Indent::TwoSpaces);
-  text += '\n';
-
-  std::vector<std::string_view> targets = {"latest-beta.json"};
-  if (!is_prerelease(version)) targets.push_back("latest.json");
-  for (std::string_view target : targets) {
-    auto written = files::write_file(joined(*folder, target), text);
-    if (!written) return base::fail(path_error_text(target, written.error().to_string()));
-  }
-
-  std::string summary = version + " \u2192 ";
+// "{version} → {targets} ({platforms})\n", lists joined with ", ".
+std::string manifest_summary(std::string_view version, const std::vector<std::string_view>& targets,
+                             const json::Value& manifest) {
+  std::string summary(version);
+  summary += " \u2192 ";
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (i > 0) summary += ", ";
     summary += targets[i];
   }
   summary += " (";
   bool first = true;
-  for (const auto& member : manifest->as_object().find("platforms")->as_object()) {
+  for (const auto& member : manifest.as_object().find("platforms")->as_object()) {
     if (!first) summary += ", ";
     first = false;
     summary += member.key;
   }
   summary += ")\n";
-  console::out(summary);
+  return summary;
+}
+
+}  // namespace
+
+base::Status run_update_manifest(const Args& args) {
+  auto request = parse_manifest_request(args);
+  if (!request) return base::fail(std::move(request).error());
+  auto inputs = read_manifest_inputs(*request);
+  if (!inputs) return base::fail(std::move(inputs).error());
+
+  auto manifest = build_manifest(request->version, inputs->notes, utc_timestamp(), request->base_url,
+                                 inputs->packages, inputs->merge ? &*inputs->merge : nullptr);
+  if (!manifest) return base::fail(std::move(manifest).error());
+  std::string text = json::write(*manifest, json::Indent::TwoSpaces);
+  text += '\n';
+
+  std::vector<std::string_view> targets = {"latest-beta.json"};
+  if (!is_prerelease(request->version)) targets.push_back("latest.json");
+  for (std::string_view target : targets) {
+    auto written = files::write_file(joined(request->folder, target), text);
+    if (!written) return base::fail(path_error_text(target, written.error().to_string()));
+  }
+  console::out(manifest_summary(request->version, targets, *manifest));
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "cli.hpp"
 #include "console/console.hpp"
 #include "files/files.hpp"
+#include "options.hpp"
 #include "search.hpp"
 #include "sources.hpp"
 #include "workspace-index/search.hpp"
@@ -20,21 +21,6 @@ namespace {
 
 constexpr std::size_t search_limit = 5000;
 constexpr std::size_t query_limit = 50;
-
-bool has_flag(const Args& args, std::string_view flag) {
-  for (const auto& arg : args) {
-    if (arg == flag) return true;
-  }
-  return false;
-}
-
-// The argument after the first occurrence of `option`; empty when absent or last.
-std::string option_value(const Args& args, std::string_view option) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == option) return i + 1 < args.size() ? args[i + 1] : std::string();
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -71,11 +57,12 @@ base::Status run_search(const Args& args) {
   const std::string& folder = args[0];
   workspace_index::SearchQuery query;
   query.text = args[1];
-  query.regex = has_flag(args, "--regex");
-  query.word = has_flag(args, "--word");
-  query.case_sensitive = has_flag(args, "--case");
-  query.include = option_value(args, "--include");
-  query.exclude = option_value(args, "--exclude");
+  const Options options(args);
+  query.regex = options.flag("--regex");
+  query.word = options.flag("--word");
+  query.case_sensitive = options.flag("--case");
+  query.include = options.value("--include").value_or("");
+  query.exclude = options.value("--exclude").value_or("");
 
   // The tracked files are searched while git still lists the untracked ones.
   const auto root = files::native_path(folder);

@@ -12,6 +12,7 @@
 #include "cli.hpp"
 #include "console/console.hpp"
 #include "files/files.hpp"
+#include "options.hpp"
 #include "tds/error.hpp"
 #include "tds/launch.hpp"
 #include "tds/server.hpp"
@@ -37,14 +38,8 @@ std::string replace_braces(std::string_view templ, std::string_view value) {
   return text;
 }
 
-// The value of an option: the argument after its first occurrence (from position 1) that is
-// followed by one. An option in last place counts as absent.
-std::optional<std::string> find_option(const Args& args, std::string_view option) {
-  for (size_t i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == option) return args[i + 1];
-  }
-  return std::nullopt;
-}
+// The options of a sub-command: the arguments after the sub-command word (args[0]).
+Options sub_command_options(const Args& args) { return Options(args, 1); }
 
 // The argument at `position`, or none.
 const std::string* positional(const Args& args, size_t position) {
@@ -57,14 +52,11 @@ std::string display_path(const std::string& path) { return files::path_text(file
 
 std::string tds_error_text(const tds::TdsError& error) { return error.to_string(); }
 
-bool has_table_sync_flag(const Args& args) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--table-sync") return true;
-  }
-  return false;
-}
+bool has_table_sync_flag(const Args& args) { return sub_command_options(args).flag("--table-sync"); }
 
-std::optional<std::string> find_cwb_option(const Args& args) { return find_option(args, "--cwb"); }
+std::optional<std::string> find_cwb_option(const Args& args) {
+  return sub_command_options(args).value("--cwb");
+}
 
 std::vector<std::string> parse_env_list(std::string_view value) {
   std::vector<std::string> environments;
@@ -103,7 +95,7 @@ std::optional<tds::ServerType> parse_server_type(std::string_view text) {
 }
 
 std::string servers_file_path(const Args& args) {
-  if (auto file = find_option(args, "--file")) return *file;
+  if (auto file = sub_command_options(args).value("--file")) return *file;
   if (auto path = tds::servers_json_path()) return *path;
   return "servers.json";
 }
@@ -144,13 +136,13 @@ base::Status run_add(const Args& args) {
   auto port = parse_port(*port_text);
   if (!port) return base::fail(std::string("porta inválida"));
   tds::ServerType type = tds::ServerType::Protheus;
-  if (auto type_text = find_option(args, "--type")) {
+  if (auto type_text = sub_command_options(args).value("--type")) {
     auto parsed = parse_server_type(*type_text);
     if (!parsed) return base::fail("tipo desconhecido: " + *type_text);
     type = *parsed;
   }
-  const std::optional<std::string> env = find_option(args, "--env");
-  const std::optional<std::string> build = find_option(args, "--build");
+  const std::optional<std::string> env = sub_command_options(args).value("--env");
+  const std::optional<std::string> build = sub_command_options(args).value("--build");
   if (auto checked = require_utf8_argument(*name, "<nome>"); !checked) return checked;
   if (auto checked = require_utf8_argument(*address, "<endereco>"); !checked) return checked;
   if (env) {

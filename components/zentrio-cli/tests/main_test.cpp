@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_support.hpp"
+#include "options.hpp"
 
 namespace {
 
@@ -79,6 +80,52 @@ TEST(Main, EveryCommandWordReachesItsHandler) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err.rfind("erro: ", 0), 0u) << run.err;
     }
+  }
+}
+
+// The lenient reading every command but update-manifest shares.
+TEST(Options, Lenient) {
+  using zentrio_cli::Options;
+  const zentrio_cli::Args args = {"--hints", "a", "--include", "--regex", "b", "--include", "x", "--cwb"};
+  const Options all(args);
+  EXPECT_TRUE(all.flag("--hints"));  // a positional slot counts
+  EXPECT_TRUE(all.flag("--regex"));  // also when it is an option's value
+  EXPECT_FALSE(all.flag("--hint"));
+  EXPECT_EQ(all.value("--include"), "--regex");  // the first occurrence, whatever follows it
+  EXPECT_EQ(all.value("--cwb"), std::nullopt);   // in last place: absent
+  EXPECT_EQ(all.value("--exclude"), std::nullopt);
+
+  const Options after_first(args, 1);
+  EXPECT_FALSE(after_first.flag("--hints"));  // words before `first` are never options
+  EXPECT_TRUE(after_first.flag("--regex"));
+  EXPECT_FALSE(Options(args, args.size() + 3).flag("--regex"));
+}
+
+// The strict reading of update-manifest.
+TEST(Options, Strict) {
+  constexpr std::string_view words[] = {"--a", "--b"};
+  struct Case {
+    std::string_view name;
+    zentrio_cli::Args args;
+    std::string want;  // "positional|a|b" with "-" for none, or the error
+  };
+  const Case cases[] = {
+      {"nothing", {}, "-|-|-"},
+      {"later occurrence replaces", {"--a", "1", "dir", "--a", "2"}, "dir|2|-"},
+      {"a value that is an option word", {"--b", "--a"}, "-|-|--a"},
+      {"last place", {"dir", "--b"}, "--b pede um valor"},
+      {"unknown option", {"--c", "1"}, "argumento desconhecido: --c"},
+      {"second positional", {"dir", "--a", "1", "other"}, "argumento desconhecido: other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = zentrio_cli::scan_strict(c.args, words);
+    if (!got) {
+      EXPECT_EQ(got.error(), c.want);
+      continue;
+    }
+    auto shown = [](const std::optional<std::string>& v) { return v.value_or("-"); };
+    EXPECT_EQ(shown(got->positional) + "|" + shown(got->value(0)) + "|" + shown(got->value(1)), c.want);
   }
 }
 
