@@ -94,15 +94,27 @@ std::size_t find_key(std::string_view subject, std::size_t from, const LiteralPl
   using Lanes = unsigned char __attribute__((vector_size(16)));
   const Lanes none = {};
   const Lanes want0 = none + k0, fold0 = none + f0, want1 = none + k1, fold1 = none + f1;
-  while (i + 16 + width <= subject.size()) {
+  auto lanes_at = [&](std::size_t at) {
     Lanes a, b;
-    std::memcpy(&a, s + i, 16);
-    std::memcpy(&b, s + i + 1, 16);
+    std::memcpy(&a, s + at, 16);
+    std::memcpy(&b, s + at + 1, 16);
     Lanes hit = (Lanes)((a | fold0) == want0);
     if (width == 2) hit &= (Lanes)((b | fold1) == want1);
+    return hit;
+  };
+  auto any = [](Lanes hit) {
     std::uint64_t halves[2];
     std::memcpy(halves, &hit, 16);
-    if ((halves[0] | halves[1]) != 0) {
+    return (halves[0] | halves[1]) != 0;
+  };
+  // Sixty-four places per test while nothing is found: the key is rare.
+  while (i + 64 + width <= subject.size()) {
+    if (any(lanes_at(i) | lanes_at(i + 16) | lanes_at(i + 32) | lanes_at(i + 48))) break;
+    i += 64;
+  }
+  while (i + 16 + width <= subject.size()) {
+    const Lanes hit = lanes_at(i);
+    if (any(hit)) {
       for (std::size_t j = 0; j < 16; ++j) {
         if (hit[j] != 0) return i + j;
       }

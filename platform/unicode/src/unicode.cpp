@@ -4,6 +4,7 @@
 #include "unicode/unicode.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -157,32 +158,43 @@ std::size_t ill_formed_length(std::string_view text, std::size_t pos) {
 bool is_well_formed_utf8(std::string_view text) {
   std::size_t pos = 0;
   const std::size_t size = text.size();
+  const char* const data = text.data();
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
   while (pos < size) {
-    // Thirty-two, then eight ASCII bytes at a time: most sources are mostly ASCII.
+    // ASCII thirty-two, then eight bytes at a time: most sources are mostly ASCII. A word that
+    // holds a byte above 0x7F says where the first such byte is, so the scan goes straight to
+    // it (in accented text there is one every few dozen bytes).
     while (size - pos >= 32) {
       std::uint64_t chunk[4];
-      std::memcpy(chunk, text.data() + pos, 32);
-      if (((chunk[0] | chunk[1] | chunk[2] | chunk[3]) & 0x8080808080808080ULL) != 0) break;
+      std::memcpy(chunk, data + pos, 32);
+      if (((chunk[0] | chunk[1] | chunk[2] | chunk[3]) & high_bits) != 0) break;
       pos += 32;
     }
-    if (size - pos >= 8) {
+    while (size - pos >= 8) {
       std::uint64_t chunk;
-      std::memcpy(&chunk, text.data() + pos, 8);
-      if ((chunk & 0x8080808080808080ULL) == 0) {
+      std::memcpy(&chunk, data + pos, 8);
+      // Bytes are loaded in memory order; on a big-endian machine the first byte is the top.
+      const std::uint64_t high = chunk & high_bits;
+      if (high == 0) {
         pos += 8;
         continue;
       }
+      if constexpr (std::endian::native == std::endian::little) {
+        pos += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      } else {
+        pos += static_cast<std::size_t>(std::countl_zero(high)) / 8;
+      }
+      break;
     }
-    // The next eight bytes or so one character at a time, two-byte sequences (accented Latin
-    // letters) without a call.
-    const std::size_t stop = pos + 8 < size ? pos + 8 : size;
-    while (pos < stop) {
-      const auto b0 = static_cast<unsigned char>(text[pos]);
+    // Then characters one at a time up to the next ASCII byte, two-byte sequences (accented
+    // Latin letters) without a call.
+    while (pos < size) {
+      const auto b0 = static_cast<unsigned char>(data[pos]);
       if (b0 < 0x80) {
         ++pos;
-        continue;
+        break;
       }
-      if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < size && (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+      if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < size && (static_cast<unsigned char>(data[pos + 1]) & 0xC0) == 0x80) {
         pos += 2;
         continue;
       }

@@ -103,6 +103,18 @@ TEST(Unicode, WellFormedUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(unicode::is_well_formed_utf8(c.bytes), c.want);
+    // The same bytes at every place of the word-at-a-time scan, between ASCII runs, and
+    // between accented letters, answer alike.
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (std::size_t after : {0, 1, 7, 8, 33}) {
+        SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
+        const std::string ascii = std::string(before, 'x') + c.bytes + std::string(after, 'y');
+        EXPECT_EQ(unicode::is_well_formed_utf8(ascii), c.want);
+        std::string accented;
+        for (std::size_t i = 0; i < before; ++i) accented += i % 5 == 0 ? "\xC3\xA7" : "a";
+        EXPECT_EQ(unicode::is_well_formed_utf8(accented + c.bytes + "\xC3\xA3" + std::string(after, 'o')), c.want);
+      }
+    }
   }
 }
 
