@@ -74,22 +74,9 @@ SourceFindings lint_folder_source(const std::string& path, bool hints) {
   return lint_source(path, std::move(*bytes), hints);
 }
 
-// The single target is read as any command reads its file, but a pipe, a device or a huge file
-// fails at once instead of blocking or filling memory.
+// The single target is read as any command reads the file it is given: whatever the user names
+// (a pipe included) is read to its end.
 base::Result<SourceFindings> lint_single_source(const std::string& path, bool hints) {
-  std::error_code ec;
-  std::filesystem::path native = files::native_path(path);
-  std::filesystem::file_status status = std::filesystem::status(native, ec);
-  if (!ec && status.type() != std::filesystem::file_type::regular) {
-    return base::fail(path_error_text(path, "não é um arquivo comum"));
-  }
-  if (!ec) {
-    std::uintmax_t size = std::filesystem::file_size(native, ec);
-    if (!ec && size > max_lint_file_size) {
-      return base::fail(path_error_text(
-          path, "arquivo com mais de " + std::to_string(max_lint_file_size >> 20) + " MiB"));
-    }
-  }
   auto bytes = files::read_file(path);
   if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
   return lint_source(path, std::move(*bytes), hints);

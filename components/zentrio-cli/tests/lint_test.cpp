@@ -212,26 +212,28 @@ TEST(LintCommand, FolderReadsOnlyPlainFiles) {
   EXPECT_EQ(listed.out, finding + summary(4, 1, 1, 0, 0));
 }
 
-TEST(LintCommand, SingleTargetThatIsNoPlainFileFails) {
+TEST(LintCommand, SingleTargetIsReadWhateverItIs) {
   if (test_support::on_windows) GTEST_SKIP() << "runs the program through sh, timeout and ulimit, which a Windows build under wine does not have";
   TempDir dir;
-  ASSERT_TRUE(test_support::make_fifo(dir.at("b.prw")));
-  std::filesystem::create_symlink("/dev/zero", dir.path() / "z.prw");
-  for (std::string name : {"b.prw", "z.prw"}) {
-    SCOPED_TRACE(name);
-    CliRun run = lint_bounded(dir.at(name));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "erro: " + dir.at(name) + ": não é um arquivo comum\n");
-  }
-  // A sparse file larger than the limit is refused before it is read; in a folder it is skipped.
+  // A pipe the user names is read to its end, as the other commands read their file.
+  const std::string pipe = dir.at("b.prw");
+  ASSERT_TRUE(test_support::make_fifo(pipe));
+  CliRun fed = cli_test::run_program(
+      "sh", {"-c", "timeout 20 sh -c 'printf \"If x\\n\" > \"$0\"' \"$1\" 2>/dev/null & exec timeout 20 \"$0\" lint \"$1\"",
+             ZENTRIO_BIN_FOR_TESTS, pipe});
+  EXPECT_EQ(fed.status, 0) << fed.err;
+  // The same findings as the same text in a plain file gives.
+  const std::string plain = dir.write("a.prw", "If x\n");
+  std::string want = lint_bounded(plain).out;
+  ASSERT_NE(want.find(plain + ":1:"), std::string::npos) << want;
+  want.replace(want.find(plain), plain.size(), pipe);
+  EXPECT_EQ(fed.out, want);
+  std::filesystem::remove(plain);
+
+  // In a folder, the large sparse source that a single target would read is skipped.
   std::string huge = dir.write("grande.prw", "EndIf\n");
   std::filesystem::resize_file(huge, (std::uintmax_t{16} << 20) + 1);
-  CliRun run = lint_bounded(huge);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "erro: " + huge + ": arquivo com mais de 16 MiB\n");
-  std::filesystem::remove(dir.at("b.prw"));
-  std::filesystem::remove(dir.at("z.prw"));
+  std::filesystem::remove(pipe);
   EXPECT_EQ(lint_bounded(dir.str()).out, summary(1, 0, 0, 0, 0));
 }
 
