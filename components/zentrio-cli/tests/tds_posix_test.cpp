@@ -10,32 +10,20 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "tds_fixture.hpp"
 
 namespace {
 
 using Result = cli_test::Run;
 using cli_test::TempDir;
 
-class TdsPosix : public ::testing::Test {
+class TdsPosix : public cli_test::TdsHome {
  protected:
-  TempDir home;
-  std::string servers() const { return home.at(".totvsls/servers.json"); }
-  std::string servers_text() const { return home.read(".totvsls/servers.json"); }
-  void write_servers(const std::string& text) const { home.write(".totvsls/servers.json", text); }
-  Result tds(std::vector<std::string> args) const {
-    args.insert(args.begin(), "tds");
-    return cli_test::zentrio(args, {{{"HOME", home.str()}}, home.str()});
-  }
   // Runs the command as a user that permissions bind (see cli_test::zentrio_unprivileged).
   Result tds_unprivileged(std::vector<std::string> args) const {
     ::chmod(home.str().c_str(), 0755);
     args.insert(args.begin(), "tds");
     return cli_test::zentrio_unprivileged(args, {{{"HOME", home.str()}}, home.str()});
-  }
-  void expect_error(const Result& run, const std::string& message) const {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "erro: " + message + "\n");
   }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "tds_fixture.hpp"
 #include "testing/system.hpp"
 
 namespace {
@@ -14,22 +15,7 @@ namespace {
 using Result = cli_test::Run;
 using cli_test::TempDir;
 
-class Tds : public ::testing::Test {
- protected:
-  TempDir home;
-  std::string servers() const { return home.at(".totvsls/servers.json"); }
-  std::string servers_text() const { return home.read(".totvsls/servers.json"); }
-  void write_servers(const std::string& text) const { home.write(".totvsls/servers.json", text); }
-  Result tds(std::vector<std::string> args) const {
-    args.insert(args.begin(), "tds");
-    return cli_test::zentrio(args, {{{"HOME", home.str()}}, home.str()});
-  }
-  void expect_error(const Result& run, const std::string& message) const {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "erro: " + message + "\n");
-  }
-};
+using Tds = cli_test::TdsHome;
 
 // A server list as the editor extension writes it: comments, trailing commas, all three types,
 // saved tokens, a connected server and foreign keys at both levels.
