@@ -12,20 +12,11 @@
 #include <vector>
 
 #include "check.hpp"
+#include "utf32.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/fuzzy.hpp"
 
 namespace {
-
-std::u32string chars(std::string_view text) {
-  std::u32string out;
-  for (std::size_t pos = 0; pos < text.size();) {
-    unicode::Decoded d = unicode::decode_utf8(text, pos);
-    out += d.value;
-    pos += d.length;
-  }
-  return out;
-}
 
 bool is_subsequence(std::u32string_view part, std::u32string_view whole) {
   std::size_t i = 0;
@@ -36,7 +27,7 @@ bool is_subsequence(std::u32string_view part, std::u32string_view whole) {
 
 void check_score(std::string_view query, std::string_view candidate) {
   std::u32string q = workspace_index::normalize_query(query);
-  std::u32string c = chars(candidate);
+  std::u32string c = fuzz::utf32(candidate);
   std::u32string l = workspace_index::lowercase_chars(c);
   FUZZ_CHECK(l.size() == c.size());
   auto score = workspace_index::fuzzy_score(query, candidate);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "utf32.hpp"
 #include "unicode/unicode.hpp"
 #include "workspace-index/glob.hpp"
 
@@ -28,16 +29,6 @@ std::string mapped(std::string_view bytes) {
   return out;
 }
 
-std::u32string chars(std::string_view text) {
-  std::u32string out;
-  for (std::size_t pos = 0; pos < text.size();) {
-    unicode::Decoded d = unicode::decode_utf8(text, pos);
-    out += d.value;
-    pos += d.length;
-  }
-  return out;
-}
-
 // One step of a glob: a character, "?", "*", "**" or "**/".
 enum class Step { Char, One, Star, AnyText, AnyFolders };
 struct Piece {
@@ -47,7 +38,7 @@ struct Piece {
 
 // The glob as steps, and whether it holds a "/"; none when it is blank.
 std::optional<std::pair<std::vector<Piece>, bool>> parse_glob(std::string_view glob) {
-  std::u32string text = chars(unicode::trim(glob));
+  std::u32string text = fuzz::utf32(unicode::trim(glob));
   for (char32_t& c : text)
     if (c == U'\\') c = U'/';
   while (text.starts_with(U"./")) text.erase(0, 2);
@@ -124,7 +115,7 @@ bool reference_matches(std::string_view glob, std::string_view path) {
   auto parsed = parse_glob(glob);
   if (!parsed) return false;
   const auto& [pieces, has_slash] = *parsed;
-  std::u32string text = chars(path);
+  std::u32string text = fuzz::utf32(path);
   if (has_slash) {
     for (std::size_t begin = 0; begin <= text.size(); ++begin) {
       if (begin > 0 && text[begin - 1] != U'/') continue;
