@@ -4,6 +4,7 @@
 // addresses are plain templates per forge; nothing is encoded but GitLab's project slug.
 #include "git-graph/forge.hpp"
 
+#include "forge_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace git_graph {

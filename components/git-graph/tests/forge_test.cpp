@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "forge_internal.hpp"
+
 namespace git_graph {
 namespace {
 

@@ -44,12 +44,6 @@ std::optional<ForgeRemote> parse_forge_remote(std::string_view url);
 // "{owner}/{name}".
 std::string forge_slug(const ForgeRemote& remote);
 
-// The API base address of the forge, without a trailing "/".
-std::string forge_api_base(const ForgeApi& api);
-
-// The authorization header for the token; none without a token.
-std::optional<std::pair<std::string, std::string>> forge_auth_header(const ForgeApi& api);
-
 // The GET request that lists the repository's pull (merge) requests, 50 per page.
 ApiRequest forge_list_request(const ForgeApi& api);
 
