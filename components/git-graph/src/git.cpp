@@ -155,8 +155,9 @@ GitResult<std::vector<std::string>> ls_files(const std::filesystem::path& repo, 
     if (end > start) names.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
-  // std::string compares as unsigned bytes through char_traits<char>::compare (memcmp).
-  std::stable_sort(names.begin(), names.end());
+  // std::string compares as unsigned bytes through char_traits<char>::compare (memcmp). git
+  // lists in that order already; the check costs a tenth of a sort of a sorted list.
+  if (!std::is_sorted(names.begin(), names.end())) std::stable_sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }

@@ -47,11 +47,36 @@ struct Folder {
   std::string relative;  // "" for the root, else "a/b" with "/" between components
 };
 
-// What one folder's listing gives: the relative paths of its files and the folders to enter.
+// What one folder's listing gives: the relative paths of its files, the folders to enter, and
+// both in the byte order of the paths below the folder (`order`: a file or a folder by index).
 struct Listing {
+  struct Place {
+    bool folder;
+    std::size_t index;
+  };
   std::vector<std::string> files;
   std::vector<Folder> folders;
+  std::vector<Place> order;
 };
+
+// Orders a folder's entries as their paths sort. Below one folder a file's path compares with
+// every path inside a sibling folder as its name compares with the folder's name followed by
+// "/" (a name holds no "/", and a file and a folder never share a name), so the entries sorted
+// by those keys, each folder followed by its own contents in order, give the paths in byte
+// order.
+void order_entries(Listing& listing, std::size_t prefix) {
+  std::vector<std::pair<std::string, Listing::Place>> keys;
+  keys.reserve(listing.files.size() + listing.folders.size());
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    keys.push_back({listing.files[i].substr(prefix), {false, i}});
+  }
+  for (std::size_t i = 0; i < listing.folders.size(); ++i) {
+    keys.push_back({listing.folders[i].relative.substr(prefix) + "/", {true, i}});
+  }
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  listing.order.reserve(keys.size());
+  for (const auto& key : keys) listing.order.push_back(key.second);
+}
 
 Listing list_folder(const Folder& folder) {
   namespace fs = std::filesystem;
@@ -79,6 +104,7 @@ Listing list_folder(const Folder& folder) {
     }
     listing.files.push_back(std::move(relative));
   }
+  order_entries(listing, folder.relative.empty() ? 0 : folder.relative.size() + 1);
   return listing;
 }
 
@@ -87,22 +113,51 @@ Listing list_folder(const Folder& folder) {
 std::vector<std::string> walk_folder_files(const std::filesystem::path& root, std::size_t limit) {
   // One depth at a time: the folders found at one depth are listed together, on several
   // threads once there are enough of them (a workspace spreads its files over hundreds of
-  // folders a few levels down).
-  std::vector<std::string> files;
+  // folders a few levels down). Each listing orders its own entries on the thread that made
+  // it; the paths are then gathered depth first, which gives them in byte order without a
+  // sort of the whole list.
+  std::vector<std::vector<Listing>> levels;
+  std::vector<std::vector<std::size_t>> first_child;  // per level, per listing: its first folder's listing below
   std::vector<Folder> level;
   level.push_back({root, std::string()});
+  std::size_t count = 0;
   while (!level.empty()) {
-    auto listings = par_map(level, list_folder);
+    levels.push_back(par_map(level, list_folder));
     std::vector<Folder> next;
-    for (Listing& listing : listings) {
-      files.insert(files.end(), std::make_move_iterator(listing.files.begin()),
-                   std::make_move_iterator(listing.files.end()));
+    std::vector<std::size_t> children;
+    for (Listing& listing : levels.back()) {
+      count += listing.files.size();
+      children.push_back(next.size());
       next.insert(next.end(), std::make_move_iterator(listing.folders.begin()),
                   std::make_move_iterator(listing.folders.end()));
     }
+    first_child.push_back(std::move(children));
     level = std::move(next);
   }
-  std::sort(files.begin(), files.end());
+
+  std::vector<std::string> files;
+  files.reserve(count);
+  struct Visit {
+    std::size_t depth, listing, place;
+  };
+  std::vector<Visit> stack{{0, 0, 0}};
+  while (!stack.empty()) {
+    Visit& at = stack.back();
+    Listing& listing = levels[at.depth][at.listing];
+    if (at.place == listing.order.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Listing::Place place = listing.order[at.place++];
+    if (!place.folder) {
+      files.push_back(std::move(listing.files[place.index]));
+      continue;
+    }
+    stack.push_back({at.depth + 1, first_child[at.depth][at.listing] + place.index, 0});
+  }
+  // Names that are not valid UTF-8 may turn into the same text in two folders; only then is
+  // the gathered order not yet the byte order.
+  if (!std::is_sorted(files.begin(), files.end())) std::sort(files.begin(), files.end());
   if (files.size() > limit) files.resize(limit);
   return files;
 }

@@ -1,6 +1,8 @@
 #include "workspace-index/walk.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,28 @@ TEST(WalkFolderFiles, SortsByteOrderWithSlashes) {
   f.folder("vazia/mais");
   EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 100),
             (Names{upper, "a-b.prw", "a.prw", "a/b.prw", "b.prw", "src/fontes/a.prw"}));
+}
+
+// Files beside folders whose names sort just before and after "/" ("-" and "0"), at several
+// depths: the walk gives them exactly as a sort of the whole list does.
+TEST(WalkFolderFiles, FilesBesideFoldersInByteOrder) {
+  Folder f;
+  Names names{"a-", "a0", "a/b-", "a/b0", "a/b/c.", "a/b/c0/d", "a/b/c-", "a/b/c/e", "ab", "a-x/y",
+              "z", "a/~", "a/_", "a/b/\xC3\xA7", "a/b/c/e0", "a/b/c/e-/f"};
+  for (const auto& name : names) f.file(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 100), names);
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 5), Names(names.begin(), names.begin() + 5));
+}
+
+TEST(WalkFolderFiles, FoldersWhoseNamesTurnIntoTheSameText) {
+  if (test_support::on_windows) GTEST_SKIP() << "names on Windows are always valid Unicode";
+  Folder f;
+  f.file("x\xE9/b");
+  f.file("x\xE8/a");
+  f.file("x\xE8/c");
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10),
+            (Names{"x\xEF\xBF\xBD/a", "x\xEF\xBF\xBD/b", "x\xEF\xBF\xBD/c"}));
 }
 
 TEST(WalkFolderFiles, SkipsHiddenNamesAndDependencyFolders) {
