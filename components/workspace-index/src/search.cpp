@@ -180,11 +180,12 @@ struct Windows1252Table {
   }
 };
 
-// decode_source's text, without its copy of text that is already UTF-8 and with a table for
-// Windows-1252, whose per-byte decoding dominates a search over such files.
-std::string decode_search_text(std::string bytes) {
+// decode_source's text where it differs from the bytes: nothing for well-formed UTF-8 without a
+// byte order mark, which is its own text. Windows-1252, whose per-byte decoding dominates a
+// search over such files, goes through a table.
+std::optional<std::string> decode_search_text(std::string_view bytes) {
   if (bytes.starts_with(unicode::byte_order_mark)) return advpl_syntax::decode_source(bytes).text;
-  if (unicode::is_well_formed_utf8(bytes)) return bytes;
+  if (unicode::is_well_formed_utf8(bytes)) return std::nullopt;
   static const Windows1252Table table;  // immutable once built; the build is thread-safe
   std::string text(bytes.size() * 3, '\0');
   char* out = text.data();
@@ -279,7 +280,9 @@ namespace {
 std::optional<std::string> search_text_of(std::string bytes) {
   // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
   if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
-  return decode_search_text(std::move(bytes));
+  auto decoded = decode_search_text(bytes);
+  if (decoded) return std::move(*decoded);
+  return bytes;
 }
 
 }  // namespace
@@ -305,14 +308,22 @@ TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::siz
 
 std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
                                        std::size_t limit, const std::string& path) {
-  auto bytes = files::read_plain_file(root / files::native_path(path), max_search_file_size, files::Links::Skip);
+  // The bytes of the file this thread is searching, kept from one file to the next, so that a
+  // read starts with neither an allocation nor the filling of fresh memory.
+  thread_local std::string buffer;
+  auto got = files::read_plain_file_into(root / files::native_path(path), max_search_file_size, files::Links::Skip,
+                                         buffer);
+  if (!got) return std::nullopt;
+  const std::string_view bytes(buffer.data(), *got);
   // All three encodings keep ASCII as it is, so bytes that cannot match give a text that
   // cannot either: most files of a workspace are ruled out before they are checked and decoded.
-  if (!bytes || !regex.may_match(*bytes)) return std::nullopt;
-  auto text = search_text_of(std::move(*bytes));
-  if (!text) return std::nullopt;
+  if (!regex.may_match(bytes)) return std::nullopt;
+  // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
+  if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
+  const auto decoded = decode_search_text(bytes);
+  const std::string_view text = decoded ? std::string_view(*decoded) : bytes;
   regex::Matcher matcher(regex);
-  auto found = search_text(*text, matcher, limit);
+  auto found = search_text(text, matcher, limit);
   if (found.matches.empty() && found.complete) return std::nullopt;
   return FileMatches{path, std::move(found.matches), found.complete};
 }

@@ -14,8 +14,8 @@
 
 namespace files {
 
-std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
-                                           Links links) {
+std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
+                                                Links links, std::string& buffer) {
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   if (links == Links::Skip) flags |= O_NOFOLLOW;
   int fd = ::open(path.c_str(), flags);
@@ -28,10 +28,10 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
   const auto size = static_cast<std::size_t>(st.st_size);
-  std::string bytes(size == 0 ? 1 : size, '\0');
+  if (buffer.size() < (size == 0 ? 1 : size)) buffer.resize(size == 0 ? 1 : size);
   std::size_t got = 0;
   while (size == 0 || got < size) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    ssize_t n = ::read(fd, buffer.data() + got, (size == 0 ? buffer.size() : size) - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -39,9 +39,17 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
     if (got > limit) return std::nullopt;
-    if (size == 0 && got == bytes.size()) bytes.resize(got + 64 * 1024);
+    if (size == 0 && got == buffer.size()) buffer.resize(got + 64 * 1024);
   }
-  bytes.resize(got);
+  return got;
+}
+
+std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
+                                           Links links) {
+  std::string bytes;
+  auto got = read_plain_file_into(path, limit, links, bytes);
+  if (!got) return std::nullopt;
+  bytes.resize(*got);
   return bytes;
 }
 

@@ -36,8 +36,8 @@ bool is_name_surrogate(HANDLE handle) {
 
 }  // namespace
 
-std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
-                                           Links links) {
+std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
+                                                Links links, std::string& buffer) {
   DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN;
   if (links == Links::Skip) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   Handle file(::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
@@ -52,19 +52,28 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
   if (size > limit) return std::nullopt;
   // Reads stop once the size seen has come (no further read to meet the end of the file); only
   // a file that reports no size is read on to its end, within the limit.
-  std::string bytes(size == 0 ? 1 : static_cast<std::size_t>(size), '\0');
+  const std::size_t want = size == 0 ? 1 : static_cast<std::size_t>(size);
+  if (buffer.size() < want) buffer.resize(want);
   std::size_t got = 0;
   while (size == 0 || got < size) {
-    const std::size_t room = bytes.size() - got;
+    const std::size_t room = (size == 0 ? buffer.size() : static_cast<std::size_t>(size)) - got;
     DWORD chunk = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
     DWORD n = 0;
-    if (::ReadFile(file.get(), bytes.data() + got, chunk, &n, nullptr) == 0) return std::nullopt;
+    if (::ReadFile(file.get(), buffer.data() + got, chunk, &n, nullptr) == 0) return std::nullopt;
     if (n == 0) break;
     got += n;
     if (got > limit) return std::nullopt;
-    if (size == 0 && got == bytes.size()) bytes.resize(got + 64 * 1024);
+    if (size == 0 && got == buffer.size()) buffer.resize(got + 64 * 1024);
   }
-  bytes.resize(got);
+  return got;
+}
+
+std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
+                                           Links links) {
+  std::string bytes;
+  auto got = read_plain_file_into(path, limit, links, bytes);
+  if (!got) return std::nullopt;
+  bytes.resize(*got);
   return bytes;
 }
 

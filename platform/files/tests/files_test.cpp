@@ -121,6 +121,28 @@ TEST_F(FilesTest, PlainFileReadKeepsToTheLimitAndToPlainFiles) {
   EXPECT_FALSE(files::file_stamp(dir_ / "nada.prw").has_value());
 }
 
+TEST_F(FilesTest, PlainFileReadIntoOneBufferFileAfterFile) {
+  const std::string big(70000, 'b');
+  put("grande.prw", big);
+  put("curto.prw", "abc");
+  put("vazio.prw", "");
+  std::string buffer;
+  auto read = [&](const std::string& name, std::uintmax_t limit) -> std::optional<std::string> {
+    auto got = files::read_plain_file_into(files::native_path(path(name)), limit, files::Links::Follow, buffer);
+    if (!got) return std::nullopt;
+    EXPECT_LE(*got, buffer.size());
+    return buffer.substr(0, *got);
+  };
+  EXPECT_EQ(read("grande.prw", 1 << 20), big);
+  EXPECT_EQ(read("curto.prw", 1 << 20), "abc");  // a shorter file after a longer one
+  EXPECT_EQ(read("vazio.prw", 1 << 20), "");
+  EXPECT_EQ(read("grande.prw", 69999), std::nullopt);
+  EXPECT_EQ(read("nada.prw", 1 << 20), std::nullopt);
+  EXPECT_EQ(read("grande.prw", 70000), big);
+  EXPECT_EQ(files::read_plain_file(files::native_path(path("vazio.prw")), 0, files::Links::Follow),
+            std::optional<std::string>(""));
+}
+
 TEST_F(FilesTest, LinksAreToldFromFilesAndFoldersInAListing) {
   put("real/a.prw", "x");
   if (!test_support::on_windows) {  // links need a privilege on Windows

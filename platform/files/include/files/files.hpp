@@ -4,6 +4,7 @@
 // failure of reading or writing is an IoError with the system's error code and text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -67,6 +68,13 @@ enum class Links : std::uint8_t { Skip, Follow };
 // pipe.
 std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
                                            Links links);
+
+// read_plain_file into `buffer`, for a caller that reads many files one after another: the
+// buffer is grown when a file needs more room, never shrunk, so its storage serves the next
+// read too. Returns the number of bytes read (they start the buffer; what lies after them is
+// left from earlier reads), or nothing where read_plain_file gives nothing.
+std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
+                                                Links links, std::string& buffer);
 
 // The last modification time and the size of an entry.
 struct FileStamp {
