@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +148,44 @@ TEST(Search, WorkspaceMergeAndLimit) {
   EXPECT_FALSE(single->truncated);
 
   auto error = workspace_index::search_workspace(dir.path(), {"a.prw"}, literal(""), 10);
+  ASSERT_FALSE(error.has_value());
+  EXPECT_EQ(error.error(), "busca vazia");
+}
+
+// Two sorted lists searched in two stages give the results of their merge searched at once,
+// with enough files that both stages run on worker threads.
+TEST(Search, StagedListsGiveTheResultsOfTheirMerge) {
+  TempDir dir;
+  std::vector<std::string> first, rest, whole;
+  for (int i = 0; i < 150; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.prw", i);
+    dir.write(name, std::string(static_cast<std::size_t>(i % 7) * 20, 'x') + "\n" + (i % 5 == 0 ? "x\n" : ""));
+    (i % 3 == 0 ? rest : first).push_back(name);
+    whole.push_back(name);
+  }
+  rest.push_back("f149.prw");  // in both lists: one file
+  std::sort(rest.begin(), rest.end());
+  auto dump = [](const workspace_index::SearchResults& r) {
+    std::string out;
+    for (const auto& file : r.files) {
+      for (const auto& m : file.matches) out += file.path + ":" + std::to_string(m.line) + ":" + std::to_string(m.column) + "\n";
+    }
+    return out + std::to_string(r.total_matches) + " " + std::to_string(r.files_searched) + " " +
+           (r.truncated ? "cut" : "whole");
+  };
+  for (std::size_t limit : {std::size_t(5000), std::size_t(100), std::size_t(1)}) {
+    SCOPED_TRACE(limit);
+    bool called = false;
+    auto staged = workspace_index::search_workspace_staged(
+        dir.path(), first, [&] { called = true; return rest; }, literal("x"), limit);
+    auto at_once = workspace_index::search_workspace(dir.path(), whole, literal("x"), limit);
+    ASSERT_TRUE(staged.has_value() && at_once.has_value());
+    EXPECT_TRUE(called);
+    const std::string want = dump(*at_once);
+    EXPECT_TRUE(dump(*staged) == want) << want.substr(want.size() - std::min<std::size_t>(want.size(), 80));
+  }
+  auto error = workspace_index::search_workspace_staged(dir.path(), first, [&] { return rest; }, literal(""), 10);
   ASSERT_FALSE(error.has_value());
   EXPECT_EQ(error.error(), "busca vazia");
 }

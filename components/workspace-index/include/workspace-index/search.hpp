@@ -80,7 +80,7 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
 // search_workspace over the byte-ordered merge of two lists, each sorted in byte order and
 // without duplicates: the files of `first` are searched while `rest` (called once, on the
 // calling thread) makes the second list, then the files of that list. The results are those
-// of search_workspace over the merged list, without the name that both lists hold twice.
+// of search_workspace over the merged list (a name in both lists counts once).
 base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root,
                                                     const std::vector<std::string>& first,
                                                     const std::function<std::vector<std::string>()>& rest,
