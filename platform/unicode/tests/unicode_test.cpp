@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ TEST(Unicode, WellFormedUtf8) {
     // The same bytes at every place of the word-at-a-time scan, between ASCII runs, and
     // between accented letters, answer alike.
     for (std::size_t before = 0; before <= 40; ++before) {
-      for (std::size_t after : {0, 1, 7, 8, 33}) {
+      for (std::size_t after : std::initializer_list<std::size_t>{0, 1, 7, 8, 33}) {
         SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
         const std::string ascii = std::string(before, 'x') + c.bytes + std::string(after, 'y');
         EXPECT_EQ(unicode::is_well_formed_utf8(ascii), c.want);
