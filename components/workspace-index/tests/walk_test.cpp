@@ -38,11 +38,11 @@ TEST(WalkFolderFiles, SortsByteOrderWithSlashes) {
             (Names{upper, "a-b.prw", "a.prw", "a/b.prw", "b.prw", "src/fontes/a.prw"}));
 }
 
-// Files beside folders whose names sort just before and after "/" ("-" and "0"), at several
+// Files beside folders whose names sort just before and after "/" ("+", "-" and "0"), at several
 // depths: the walk gives them exactly as a sort of the whole list does.
 TEST(WalkFolderFiles, FilesBesideFoldersInByteOrder) {
   Folder f;
-  Names names{"a-", "a0", "a/b-", "a/b0", "a/b/c.", "a/b/c0/d", "a/b/c-", "a/b/c/e", "ab", "a-x/y",
+  Names names{"a-", "a0", "a/b-", "a/b0", "a/b/c+", "a/b/c0/d", "a/b/c-", "a/b/c/e", "ab", "a-x/y",
               "z", "a/~", "a/_", "a/b/\xC3\xA7", "a/b/c/e0", "a/b/c/e-/f"};
   for (const auto& name : names) f.file(name);
   std::sort(names.begin(), names.end());
