@@ -44,15 +44,6 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   return got;
 }
 
-std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
-                                           Links links) {
-  std::string bytes;
-  auto got = read_plain_file_into(path, limit, links, bytes);
-  if (!got) return std::nullopt;
-  bytes.resize(*got);
-  return bytes;
-}
-
 bool is_link(const std::filesystem::directory_entry& entry) {
   std::error_code ec;
   return entry.is_symlink(ec) || ec;
