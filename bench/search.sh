@@ -33,19 +33,15 @@ copy_into_git() {  # copy_into_git <corpus folder>
 }
 
 generate_uniform() {  # generate_uniform <folder> <count>
-  python3 - "$1" "$2" <<'PY'
+  PYTHONPATH="$here" python3 - "$1" "$2" <<'PY'
 import os, random, sys
 
 dest, count = sys.argv[1], int(sys.argv[2])
 rng = random.Random(20240601)
-words = ("cliente pedido produto estoque fatura nota fiscal valor total saldo tabela filial "
-         "empresa codigo loja vendedor titulo baixa banco conta centro custo moeda data "
-         "emissao vencimento desconto juros multa imposto aliquota").split()
-accented = ["ação", "emissão", "cálculo", "código", "préço", "número", "situação", "opção"]
-tables = ["SA1", "SA2", "SB1", "SC5", "SC6", "SE1", "SE2", "SF2", "SD2", "CT2"]
+from advpl_words import accented, routine_name, tables, words
 
 def name():
-    return "".join(w.capitalize() for w in rng.sample(words, rng.randint(2, 3)))
+    return routine_name(rng)
 
 def routine(kind, fname):
     tab = rng.choice(tables)
@@ -104,21 +100,17 @@ PY
 }
 
 generate_longtail() {  # generate_longtail <folder>
-  python3 - "$1" <<'PY'
+  PYTHONPATH="$here" python3 - "$1" <<'PY'
 import math, os, random, sys
 
 # Sources are cut from a pool of routines, so that 960 MB are written in seconds; each file
 # still gets its own mix. About one routine in 400 calls RecLock, so most files never do.
 dest = sys.argv[1]
 rng = random.Random(20261226)
-words = ("cliente pedido produto estoque fatura nota fiscal valor total saldo tabela filial "
-         "empresa codigo loja vendedor titulo baixa banco conta centro custo moeda data "
-         "emissao vencimento desconto juros multa imposto aliquota").split()
-accented = ["ação", "emissão", "cálculo", "código", "préço", "número", "situação", "opção"]
-tables = ["SA1", "SA2", "SB1", "SC5", "SC6", "SE1", "SE2", "SF2", "SD2", "CT2"]
+from advpl_words import accented, routine_name, tables, words
 
 def name():
-    return "".join(w.capitalize() for w in rng.sample(words, rng.randint(2, 3)))
+    return routine_name(rng)
 
 def routine(locks):
     tab = rng.choice(tables)
