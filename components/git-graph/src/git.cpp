@@ -3,6 +3,9 @@
 #include "git-graph/git.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "files/files.hpp"
@@ -50,10 +53,10 @@ GitResult<std::string> run_git(const std::filesystem::path& repo, const std::vec
   return detail::run_git_with_env(repo, args, {});
 }
 
-namespace detail {
+namespace {
 
-GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const std::vector<std::string>& args,
-                                        const std::vector<std::pair<std::string, std::string>>& env) {
+process::Command git_command(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& env) {
   process::Command command;
   command.program = "git";
   command.args.reserve(args.size() + 2);
@@ -63,15 +66,28 @@ GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const
   // A query must never stop to ask for credentials on the terminal.
   command.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
   command.env.insert(command.env.end(), env.begin(), env.end());
+  return command;
+}
 
-  auto output = process::run(command);
-  if (!output) return base::fail(GitError::io_error(output.error()));
-  if (output->exit_code == 0) return unicode::lossy_utf8(std::move(output->out));
-
+// Nothing when git ran and succeeded; else what went wrong.
+std::optional<GitError> git_failure(const std::filesystem::path& repo,
+                                    base::Result<process::Output, std::error_code>& output) {
+  if (!output) return GitError::io_error(output.error());
+  if (output->exit_code == 0) return std::nullopt;
   std::string message(unicode::trim(unicode::lossy_utf8(std::move(output->err))));
-  if (message.find("not a git repository") != std::string::npos)
-    return base::fail(GitError::not_a_repository(repo));
-  return base::fail(GitError::failed(static_cast<std::int32_t>(output->exit_code), std::move(message)));
+  if (message.find("not a git repository") != std::string::npos) return GitError::not_a_repository(repo);
+  return GitError::failed(static_cast<std::int32_t>(output->exit_code), std::move(message));
+}
+
+}  // namespace
+
+namespace detail {
+
+GitResult<std::string> run_git_with_env(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                                        const std::vector<std::pair<std::string, std::string>>& env) {
+  auto output = process::run(git_command(repo, args, env));
+  if (auto failure = git_failure(repo, output)) return base::fail(std::move(*failure));
+  return unicode::lossy_utf8(std::move(output->out));
 }
 
 }  // namespace detail
@@ -142,19 +158,43 @@ GitResult<std::vector<std::string>> local_branches(const std::filesystem::path& 
 
 namespace {
 
+// Runs an ls-files query with -z, handing its names to `take` in pieces as git prints them: a
+// piece is every name that a read from git's output completed, in git's order, each as lossy
+// UTF-8 (a NUL never belongs to a multi-byte sequence, so that is the text of the whole output
+// cut at its NULs). Empty names are dropped.
+GitResult<void> stream_ls_files(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                                const NamePieces& take) {
+  std::string partial;  // the name that the last read left unfinished
+  std::vector<std::string> names;
+  auto output = process::run(git_command(repo, args, {}), [&](std::string_view piece) {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = piece.find('\0', start);
+      if (end == std::string_view::npos) break;
+      partial.append(piece.substr(start, end - start));
+      if (!partial.empty()) names.push_back(unicode::lossy_utf8(std::move(partial)));
+      partial.clear();
+      start = end + 1;
+    }
+    partial.append(piece.substr(start));
+    if (!names.empty()) take(std::exchange(names, {}));
+  });
+  if (auto failure = git_failure(repo, output)) return base::fail(std::move(*failure));
+  if (!partial.empty()) take({unicode::lossy_utf8(std::move(partial))});
+  return {};
+}
+
 // The NUL-separated names of an ls-files run, sorted in byte order without duplicates.
 GitResult<std::vector<std::string>> ls_files(const std::filesystem::path& repo, const std::vector<std::string>& args) {
-  auto output = run_git(repo, args);
-  if (!output) return base::fail(std::move(output).error());
   std::vector<std::string> names;
-  std::string_view text = *output;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\0', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) names.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  auto listed = stream_ls_files(repo, args, [&names](std::vector<std::string>&& piece) {
+    if (names.empty()) {
+      names = std::move(piece);
+    } else {
+      names.insert(names.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+    }
+  });
+  if (!listed) return base::fail(std::move(listed).error());
   // std::string compares as unsigned bytes through char_traits<char>::compare (memcmp). git
   // lists in that order already; the check costs a tenth of a sort of a sorted list.
   if (!std::is_sorted(names.begin(), names.end())) std::stable_sort(names.begin(), names.end());
@@ -170,6 +210,10 @@ GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo
 
 GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo) {
   return ls_files(repo, {"ls-files", "-z", "--cached"});
+}
+
+GitResult<void> stream_tracked_files(const std::filesystem::path& repo, const NamePieces& take) {
+  return stream_ls_files(repo, {"ls-files", "-z", "--cached"}, take);
 }
 
 GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo) {

@@ -92,6 +92,27 @@ TEST(QueriesTest, ShapeGitOutput) {
   EXPECT_EQ(calls[3], (std::vector<std::string>{"-C", "r", "ls-files", "-z", "--cached", "--others", "--exclude-standard"}));
 }
 
+TEST(QueriesTest, TrackedFilesStreamAsGitPrintsThem) {
+  // In git's order, repeats kept, bad bytes replaced, the last name without its NUL too.
+  FakeGit fake;
+  const char names[] = "b.prw\0a.prw\0a.prw\0\0\xC3\0last";
+  fake.reply("ls-files", std::string(names, sizeof names - 1));
+  std::vector<std::string> got;
+  auto listed = stream_tracked_files("r", [&](std::vector<std::string>&& piece) {
+    got.insert(got.end(), piece.begin(), piece.end());
+  });
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(got, (std::vector<std::string>{"b.prw", "a.prw", "a.prw", "\xEF\xBF\xBD", "last"}));
+  ASSERT_EQ(fake.calls().size(), 1u);
+  EXPECT_EQ(fake.calls()[0], (std::vector<std::string>{"-C", "r", "ls-files", "-z", "--cached"}));
+
+  FakeGit failing;
+  failing.reply("ls-files", "x.prw", "fatal: not a git repository\n", 128);
+  auto failed = stream_tracked_files("r", [](std::vector<std::string>&&) {});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind, GitError::Kind::NotARepository);
+}
+
 TEST(QueriesTest, ToplevelWithEmptyOutputIsNotARepository) {
   FakeGit fake;
   fake.reply("rev-parse", "\n");

@@ -13,10 +13,16 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <functional>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 
 #include "advpl-syntax/encoding.hpp"
@@ -217,12 +223,12 @@ std::optional<std::string> decode_search_text(std::string_view bytes) {
 }
 
 // Where the merge of the per-file results is bound to stop: the first file at which the
-// matches of it and of every file before it exceed the limit. Written by the workers as files
-// finish, in any order; every value it holds is a bound that later updates only lower.
+// matches of it and of every file before it exceed the limit. Told by the workers of each file
+// with a match as it finishes, in any order, while the list may still be growing; every value
+// the cut takes is a bound that later updates only lower.
 class CutFinder {
  public:
-  CutFinder(std::size_t files, std::size_t limit)
-      : limit_(limit), counts_(files), blocks_((files + block_size - 1) / block_size) {}
+  explicit CutFinder(std::size_t limit) : limit_(limit) {}
 
   // True when the file at `index` comes after the known cut.
   bool beyond(std::size_t index) const { return index > cut_.load(std::memory_order_relaxed); }
@@ -231,26 +237,26 @@ class CutFinder {
   // files up to it now hold more than the limit.
   void found(std::size_t index, std::size_t matches) {
     if (matches == 0) return;
-    counts_[index].store(matches, std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
     const std::size_t block = index / block_size;
-    blocks_[block].fetch_add(matches, std::memory_order_relaxed);
+    if (counts_.size() <= index) counts_.resize(std::max(index + 1, counts_.size() * 2));
+    if (blocks_.size() <= block) blocks_.resize(std::max(block + 1, blocks_.size() * 2));
+    counts_[index] = matches;
+    blocks_[block] += matches;
     std::size_t sum = 0;
-    for (std::size_t b = 0; b < block && sum <= limit_; ++b) sum += blocks_[b].load(std::memory_order_relaxed);
-    for (std::size_t i = block * block_size; i <= index && sum <= limit_; ++i) {
-      sum += counts_[i].load(std::memory_order_relaxed);
-    }
+    for (std::size_t b = 0; b < block && sum <= limit_; ++b) sum += blocks_[b];
+    for (std::size_t i = block * block_size; i <= index && sum <= limit_; ++i) sum += counts_[i];
     if (sum <= limit_) return;
-    std::size_t known = cut_.load(std::memory_order_relaxed);
-    while (index < known && !cut_.compare_exchange_weak(known, index, std::memory_order_relaxed)) {
-    }
+    if (index < cut_.load(std::memory_order_relaxed)) cut_.store(index, std::memory_order_relaxed);
   }
 
  private:
   static constexpr std::size_t block_size = 256;
   const std::size_t limit_;
-  std::vector<std::atomic<std::size_t>> counts_;
-  std::vector<std::atomic<std::size_t>> blocks_;
-  std::atomic<std::size_t> cut_{SIZE_MAX};
+  std::mutex mutex_;
+  std::vector<std::size_t> counts_;  // matches by file index; guarded by mutex_
+  std::vector<std::size_t> blocks_;  // their sums by block; guarded by mutex_
+  std::atomic<std::size_t> cut_{SIZE_MAX};  // written under mutex_
 };
 
 }  // namespace
@@ -330,27 +336,184 @@ std::optional<FileMatches> search_file(const std::filesystem::path& root, const 
 
 namespace {
 
-using FoundFiles = std::vector<std::optional<FileMatches>>;
+// The results of a list's files, in its order: nothing for a file without a match (most of
+// them), so that a slot costs a pointer.
+using FoundFiles = std::vector<std::unique_ptr<FileMatches>>;
 
-// Searches the kept files on the workers, one result per file in their order. Files that the
-// merge is bound to drop need no search: once the files up to some file hold more than
-// `limit` matches, the merge cuts at or before that file, sets `truncated` and leaves every
-// later file out. Each searched file publishes its match count, summed by blocks so that a
-// prefix is cheap to add up; the smallest such file is the cut. The bound also holds when
-// `kept` is a part of the list that the merge sees, taken in the same order: the files before
-// a file in the part are among those before it in the whole.
-FoundFiles search_kept(const std::filesystem::path& root, const regex::Regex& regex,
-                       const std::vector<const std::string*>& kept, std::size_t limit) {
-  CutFinder cut(kept.size(), limit);
-  const std::string* const* first = kept.data();
-  auto search_one = [&](const std::string* const& item) -> std::optional<FileMatches> {
-    const std::size_t index = static_cast<std::size_t>(&item - first);
-    if (cut.beyond(index)) return std::nullopt;
-    auto file = search_file(root, regex, limit, *item);
-    if (file) cut.found(index, file->matches.size());
-    return file;
+// A run of consecutive files of one list and, once searched, their results.
+struct Piece {
+  std::vector<std::string> names;
+  FoundFiles found;
+  std::size_t first = 0;     // the index in its list of names[0]
+  CutFinder* cut = nullptr;  // the list's
+  std::atomic<std::size_t> taken{0};  // the files handed out (may run past the end)
+  // For a list whose order is to be checked: the name before names[0] (nothing for the
+  // first piece), and what the check found. A name equal to the one before it is a repeat,
+  // left unsearched; a name below it puts the list out of order.
+  bool check_order = false;
+  const std::string* before = nullptr;
+  std::atomic<bool> repeats{false};
+  std::atomic<bool>* out_of_order = nullptr;
+};
+
+// True when the file at `i` of `piece` repeats the name before it; marks the piece as having
+// repeats, or its list as out of order when the name comes below the one before it.
+bool repeated_name(Piece& piece, std::size_t i) {
+  if (!piece.check_order) return false;
+  const std::string* before = i > 0 ? &piece.names[i - 1] : piece.before;
+  if (before == nullptr || piece.names[i] > *before) return false;
+  if (piece.names[i] == *before) {
+    piece.repeats.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  piece.out_of_order->store(true, std::memory_order_relaxed);
+  return false;
+}
+
+// The files to search, handed to the workers one at a time, in the order their pieces were
+// added, each the next one nobody has taken yet, so that a few long files keep one thread
+// busy while the others share the rest. Pieces may be added while the workers run. Within a
+// piece a file is taken with one atomic step; the lock is only for moving on to a new piece.
+class WorkQueue {
+ public:
+  // Where one worker is: the piece it takes files from and that piece's place in the queue.
+  struct Cursor {
+    std::size_t at = 0;
+    Piece* piece = nullptr;
   };
-  return par_map(kept, search_one);
+
+  // Adds a piece, which must stay where it is until the queue is done with.
+  void add(Piece& piece) {
+    {
+      std::lock_guard lock(mutex_);
+      pieces_.push_back(&piece);
+    }
+    ready_.notify_all();
+  }
+
+  // No piece will be added any more: the workers stop once every file is taken.
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }
+
+  // The next file to search (its piece and its index there), waiting for more when every
+  // file added is taken; nothing once the queue is closed and every file is taken.
+  std::optional<std::pair<Piece*, std::size_t>> take(Cursor& cursor) {
+    while (true) {
+      if (cursor.piece == nullptr) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return cursor.at < pieces_.size() || closed_; });
+        if (cursor.at >= pieces_.size()) return std::nullopt;
+        cursor.piece = pieces_[cursor.at];
+      }
+      const std::size_t i = cursor.piece->taken.fetch_add(1, std::memory_order_relaxed);
+      if (i < cursor.piece->names.size()) return std::pair{cursor.piece, i};
+      cursor.piece = nullptr;
+      ++cursor.at;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<Piece*> pieces_;
+  bool closed_ = false;
+};
+
+// Searches the files that `queue` hands out until it runs dry. Files that the merge is bound
+// to drop need no search: once the files up to some file of a list hold more than `limit`
+// matches, the merge cuts at or before that file, sets `truncated` and leaves every later file
+// out. Each searched file tells its list's CutFinder its match count; the smallest such file
+// is the cut. The bound also holds for a list that the merge sees merged with another: the
+// files before a file in the list are among those before it in the merge.
+void search_queued(WorkQueue& queue, const std::filesystem::path& root, const regex::Regex& regex,
+                   std::size_t limit) noexcept {
+  WorkQueue::Cursor cursor;
+  while (auto next = queue.take(cursor)) {
+    auto [piece, i] = *next;
+    const std::size_t index = piece->first + i;
+    // Every file is checked for a repeat, those beyond the cut too: the merge relies on it.
+    if (repeated_name(*piece, i) || piece->cut->beyond(index)) continue;
+    try {
+      auto file = search_file(root, regex, limit, piece->names[i]);
+      if (file) piece->cut->found(index, file->matches.size());
+      if (file) piece->found[i] = std::make_unique<FileMatches>(std::move(*file));
+    } catch (...) {
+      // A file that cannot be searched (no memory for it) counts as one without a match.
+    }
+  }
+}
+
+// The worker threads of one search: as many as par_map would start, each searching what the
+// queue hands out; none when `items` (when known) is below par_map's minimum, or when no
+// thread can be started, and then the calling thread searches the queue itself once it is
+// closed (finish()).
+class Workers {
+ public:
+  Workers(WorkQueue& queue, const std::filesystem::path& root, const regex::Regex& regex, std::size_t limit,
+          std::optional<std::size_t> items)
+      : queue_(queue), root_(root), regex_(regex), limit_(limit) {
+    const std::size_t threads = par_map_thread_count(std::thread::hardware_concurrency());
+    const std::size_t count = items ? par_map_workers(*items, threads) : (threads > 1 ? threads : 0);
+    threads_.reserve(count);
+    for (std::size_t t = 0; t < count; ++t) {
+      try {
+        threads_.emplace_back([this] { search_queued(queue_, root_, regex_, limit_); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() { finish(); }
+
+  // Closes the queue, helps search what is left and waits for every worker.
+  void finish() {
+    queue_.close();
+    search_queued(queue_, root_, regex_, limit_);
+    for (auto& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+ private:
+  WorkQueue& queue_;
+  const std::filesystem::path& root_;
+  const regex::Regex& regex_;
+  const std::size_t limit_;
+  std::vector<std::thread> threads_;
+};
+
+// The names of `names` that pass the globs, moved out, in their order.
+std::vector<std::string> take_kept(std::vector<std::string>&& names, const std::vector<CompiledGlob>& include,
+                                   const std::vector<CompiledGlob>& exclude) {
+  if (include.empty() && exclude.empty()) return std::move(names);
+  std::vector<std::string> kept;
+  // The pointers are into `names`, which is ours to empty.
+  for (const std::string* name : filter_by_globs(names, include, exclude)) {
+    kept.push_back(std::move(const_cast<std::string&>(*name)));
+  }
+  return kept;
+}
+
+// Searches one whole list, one result per file in its order.
+FoundFiles search_list(const std::filesystem::path& root, const regex::Regex& regex, std::vector<std::string>& names,
+                       std::size_t limit) {
+  CutFinder cut(limit);
+  Piece piece;
+  piece.names = std::move(names);
+  piece.found.resize(piece.names.size());
+  piece.cut = &cut;
+  WorkQueue queue;
+  queue.add(piece);
+  Workers(queue, root, regex, limit, piece.names.size()).finish();
+  names = std::move(piece.names);
+  return std::move(piece.found);
 }
 
 // Merges the per-file results, in list order, under the limit.
@@ -399,12 +562,13 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
   if (!compiled) return base::fail(std::move(compiled).error());
   auto include = compile_glob_list(query.include);
   auto exclude = compile_glob_list(query.exclude);
-  auto kept = filter_by_globs(files, include, exclude);
-  return merge_found(search_kept(root, *compiled, kept, limit), kept.size(), limit);
+  std::vector<std::string> kept;
+  for (const std::string* name : filter_by_globs(files, include, exclude)) kept.push_back(*name);
+  auto found = search_list(root, *compiled, kept, limit);
+  return merge_found(std::move(found), kept.size(), limit);
 }
 
-base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root,
-                                                    const std::vector<std::string>& first,
+base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root, const NameFeed& first,
                                                     const std::function<std::vector<std::string>()>& rest,
                                                     const SearchQuery& query, std::size_t limit) {
   auto compiled = build_query_regex(query);
@@ -412,37 +576,80 @@ base::Result<SearchResults> search_workspace_staged(const std::filesystem::path&
   const regex::Regex& regex = *compiled;
   auto include = compile_glob_list(query.include);
   auto exclude = compile_glob_list(query.exclude);
-  auto kept_first = filter_by_globs(first, include, exclude);
 
-  // The first part is searched on a thread of its own while this one waits for the rest.
-  FoundFiles found_first;
-  std::vector<std::string> second;
+  // The pieces of the first list are searched as they come; the second list, one piece, once
+  // `rest` has made it. std::list keeps each piece where the queue points at it.
+  CutFinder first_cut(limit), second_cut(limit);
+  std::list<Piece> first_pieces;
+  Piece second;
+  second.cut = &second_cut;
+  std::size_t first_count = 0;
+  std::atomic<bool> out_of_order{false};
   {
-    std::jthread searcher;
-    try {
-      searcher = std::jthread([&] { found_first = search_kept(root, regex, kept_first, limit); });
-    } catch (const std::system_error&) {
-      found_first = search_kept(root, regex, kept_first, limit);
-    }
-    second = rest();
+    WorkQueue queue;
+    Workers workers(queue, root, regex, limit, std::nullopt);
+    // The names are checked for order by the workers as they take them, off this thread:
+    // a list in order, as git's and the walk's are, costs no pass of its own here.
+    first([&](std::vector<std::string>&& names) {
+      auto kept = take_kept(std::move(names), include, exclude);
+      if (kept.empty()) return;
+      const std::string* before = first_pieces.empty() ? nullptr : &first_pieces.back().names.back();
+      Piece& piece = first_pieces.emplace_back();
+      piece.names = std::move(kept);
+      piece.found.resize(piece.names.size());
+      piece.first = first_count;
+      piece.cut = &first_cut;
+      piece.check_order = true;
+      piece.before = before;
+      piece.out_of_order = &out_of_order;
+      first_count += piece.names.size();
+      queue.add(piece);
+    });
+    second.names = take_kept(rest(), include, exclude);
+    second.found.resize(second.names.size());
+    queue.add(second);
+    workers.finish();
   }
-  auto kept_second = filter_by_globs(second, include, exclude);
-  FoundFiles found_second = search_kept(root, regex, kept_second, limit);
 
-  // Both parts are in byte order: their merge is the order of the whole list. A name in both
+  std::vector<std::string> first_names;
+  FoundFiles first_found;
+  first_names.reserve(first_count);
+  first_found.reserve(first_count);
+  for (auto& piece : first_pieces) {
+    if (!piece.repeats.load(std::memory_order_relaxed)) {
+      std::move(piece.names.begin(), piece.names.end(), std::back_inserter(first_names));
+      std::move(piece.found.begin(), piece.found.end(), std::back_inserter(first_found));
+      continue;
+    }
+    // A name repeated at once (git lists an unmerged file once per stage) is one file: its
+    // first place holds its result, the repeats none.
+    for (std::size_t k = 0; k < piece.names.size(); ++k) {
+      if (!first_names.empty() && piece.names[k] == first_names.back()) continue;
+      first_names.push_back(std::move(piece.names[k]));
+      first_found.push_back(std::move(piece.found[k]));
+    }
+  }
+  if (out_of_order.load(std::memory_order_relaxed)) {
+    // Out of order, the list's cut was no bound: the list is searched anew, sorted.
+    std::sort(first_names.begin(), first_names.end());
+    first_names.erase(std::unique(first_names.begin(), first_names.end()), first_names.end());
+    first_found = search_list(root, regex, first_names, limit);
+  }
+
+  // Both lists are in byte order: their merge is the order of the whole list. A name in both
   // is one file, searched twice alike, and kept once.
   FoundFiles found;
-  found.reserve(kept_first.size() + kept_second.size());
+  found.reserve(first_names.size() + second.names.size());
   std::size_t files_searched = 0;
   std::size_t i = 0, j = 0;
-  while (i < kept_first.size() || j < kept_second.size()) {
+  while (i < first_names.size() || j < second.names.size()) {
     ++files_searched;
-    if (j == kept_second.size() || (i < kept_first.size() && *kept_first[i] < *kept_second[j])) {
-      found.push_back(std::move(found_first[i++]));
-    } else if (i == kept_first.size() || *kept_second[j] < *kept_first[i]) {
-      found.push_back(std::move(found_second[j++]));
+    if (j == second.names.size() || (i < first_names.size() && first_names[i] < second.names[j])) {
+      found.push_back(std::move(first_found[i++]));
+    } else if (i == first_names.size() || second.names[j] < first_names[i]) {
+      found.push_back(std::move(second.found[j++]));
     } else {
-      found.push_back(std::move(found_first[i++]));
+      found.push_back(std::move(first_found[i++]));
       ++j;
     }
   }

@@ -152,8 +152,10 @@ TEST(Search, WorkspaceMergeAndLimit) {
   EXPECT_EQ(error.error(), "busca vazia");
 }
 
-// Two sorted lists searched in two stages give the results of their merge searched at once,
-// with enough files that both stages run on worker threads.
+// Two lists searched in two stages, the first handed over in pieces, give the results of
+// their merge searched at once, with enough files that both stages run on worker threads:
+// whatever the pieces, with a name repeated across pieces (git lists an unmerged file once per
+// stage), and with the first list out of order.
 TEST(Search, StagedListsGiveTheResultsOfTheirMerge) {
   TempDir dir;
   std::vector<std::string> first, rest, whole;
@@ -174,18 +176,49 @@ TEST(Search, StagedListsGiveTheResultsOfTheirMerge) {
     return out + std::to_string(r.total_matches) + " " + std::to_string(r.files_searched) + " " +
            (r.truncated ? "cut" : "whole");
   };
-  for (std::size_t limit : {std::size_t(5000), std::size_t(100), std::size_t(1)}) {
-    SCOPED_TRACE(limit);
-    bool called = false;
-    auto staged = workspace_index::search_workspace_staged(
-        dir.path(), first, [&] { called = true; return rest; }, literal("x"), limit);
-    auto at_once = workspace_index::search_workspace(dir.path(), whole, literal("x"), limit);
-    ASSERT_TRUE(staged.has_value() && at_once.has_value());
-    EXPECT_TRUE(called);
-    const std::string want = dump(*at_once);
-    EXPECT_TRUE(dump(*staged) == want) << want.substr(want.size() - std::min<std::size_t>(want.size(), 80));
+  // Each feed hands over the first list as pieces of these sizes (the last takes what is left),
+  // repeating the last name of each piece at the head of the next when asked, or reversed.
+  struct Feed {
+    const char* name;
+    std::vector<std::size_t> sizes;
+    bool repeat = false;
+    bool reversed = false;
+  };
+  const Feed feeds[] = {
+      {"one piece", {}},
+      {"pieces", {1, 0, 7, 30}},
+      {"repeats", {3, 5, 40}, true},
+      {"out of order", {20, 20}, false, true},
+  };
+  for (const auto& feed : feeds) {
+    for (std::size_t limit : {std::size_t(5000), std::size_t(100), std::size_t(1)}) {
+      SCOPED_TRACE(std::string(feed.name) + " " + std::to_string(limit));
+      std::vector<std::string> names = first;
+      if (feed.reversed) std::reverse(names.begin(), names.end());
+      bool called = false;
+      auto staged = workspace_index::search_workspace_staged(
+          dir.path(),
+          [&](const workspace_index::NamePieces& take) {
+            std::size_t at = 0;
+            for (std::size_t size : feed.sizes) {
+              std::vector<std::string> piece;
+              if (feed.repeat && at > 0) piece.push_back(names[at - 1]);
+              for (std::size_t k = 0; k < size && at < names.size(); ++k) piece.push_back(names[at++]);
+              take(std::move(piece));
+            }
+            take(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(at), names.end()));
+          },
+          [&] { called = true; return rest; }, literal("x"), limit);
+      auto at_once = workspace_index::search_workspace(dir.path(), whole, literal("x"), limit);
+      ASSERT_TRUE(staged.has_value() && at_once.has_value());
+      EXPECT_TRUE(called);
+      const std::string want = dump(*at_once);
+      EXPECT_TRUE(dump(*staged) == want) << want.substr(want.size() - std::min<std::size_t>(want.size(), 80));
+    }
   }
-  auto error = workspace_index::search_workspace_staged(dir.path(), first, [&] { return rest; }, literal(""), 10);
+  auto error = workspace_index::search_workspace_staged(
+      dir.path(), [&](const workspace_index::NamePieces& take) { take(std::vector<std::string>(first)); },
+      [&] { return rest; }, literal(""), 10);
   ASSERT_FALSE(error.has_value());
   EXPECT_EQ(error.error(), "busca vazia");
 }

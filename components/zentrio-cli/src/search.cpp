@@ -64,15 +64,15 @@ base::Status run_search(const Args& args) {
   query.include = options.value("--include").value_or("");
   query.exclude = options.value("--exclude").value_or("");
 
-  // The tracked files are searched while git still lists the untracked ones.
+  // The tracked files are searched as git lists them, and while git lists the untracked ones.
   const auto root = files::native_path(folder);
   auto sources = collect_sources_staged(folder);
   bool listing_failed = false;
   auto results = workspace_index::search_workspace_staged(
-      root, sources.first,
+      root, [&](const NamePieces& take) { listing_failed = !sources.first(take); },
       [&] {
         auto rest = sources.rest();
-        listing_failed = !rest.has_value();
+        if (!rest) listing_failed = true;
         return rest ? std::move(*rest) : std::vector<std::string>();
       },
       query, search_limit);

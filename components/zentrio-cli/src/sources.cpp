@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "doc-view/doc_kind.hpp"
@@ -28,30 +29,55 @@ std::vector<std::string> collect_sources(const std::string& folder) {
 }
 
 StagedSources collect_sources_staged(const std::string& folder) {
-  const auto native = files::native_path(folder);
   using Listing = git_graph::GitResult<std::vector<std::string>>;
-  std::shared_ptr<std::future<Listing>> untracked;
-  std::future<Listing> tracked;
+  // What both parts need to know: whether the folder is in a work tree (asked once, when the
+  // first part needs it) and the untracked listing.
+  struct GitState {
+    std::filesystem::path folder;
+    std::future<bool> in_work_tree;
+    std::optional<bool> known;
+    std::future<Listing> untracked;
+    bool in_git() {
+      if (!known) known = in_work_tree.get();
+      return *known;
+    }
+  };
+  auto state = std::make_shared<GitState>();
+  state->folder = files::native_path(folder);
   try {
-    untracked = std::make_shared<std::future<Listing>>(
-        std::async(std::launch::async, [native] { return git_graph::list_untracked_files(native); }));
-    tracked = std::async(std::launch::async, [native] { return git_graph::list_tracked_files(native); });
+    state->untracked = std::async(std::launch::async, [native = state->folder] {
+      return git_graph::list_untracked_files(native);
+    });
+    state->in_work_tree = std::async(std::launch::async, [native = state->folder] {
+      return git_graph::git_toplevel(native).has_value();
+    });
   } catch (const std::system_error&) {
-    // No thread to spare: the list in one piece.
-    return {collect_sources(folder), [] { return std::optional<std::vector<std::string>>(std::vector<std::string>()); }};
-  }
-  if (!git_graph::git_toplevel(native)) {
-    // Outside a work tree both listings fail at once; their futures wait for that here.
-    return {workspace_index::walk_folder_files(native, walk_limit),
+    // No thread to spare: the list in one piece. A future left without a thread is never
+    // waited for.
+    return {[folder](const NamePieces& take) {
+              take(collect_sources(folder));
+              return true;
+            },
             [] { return std::optional<std::vector<std::string>>(std::vector<std::string>()); }};
   }
-  auto first = tracked.get();
-  const bool tracked_listed = first.has_value();
   StagedSources staged;
-  if (tracked_listed) staged.first = std::move(*first);
-  staged.rest = [untracked, tracked_listed]() -> std::optional<std::vector<std::string>> {
-    auto rest = untracked->get();
-    if (!tracked_listed || !rest) return std::nullopt;
+  staged.first = [state](const NamePieces& take) {
+    // git is asked for the tracked files at once, beside the root question; its names are
+    // handed on from the first piece that comes after the answer, which is quicker than git's
+    // reading of the index.
+    auto listed = git_graph::stream_tracked_files(state->folder, [&](std::vector<std::string>&& names) {
+      if (state->in_git()) take(std::move(names));
+    });
+    if (!state->in_git()) {
+      take(workspace_index::walk_folder_files(state->folder, walk_limit));
+      return true;
+    }
+    return listed.has_value();
+  };
+  staged.rest = [state]() -> std::optional<std::vector<std::string>> {
+    auto rest = state->untracked.get();
+    if (!state->in_git()) return std::vector<std::string>();
+    if (!rest) return std::nullopt;
     return std::move(*rest);
   };
   return staged;

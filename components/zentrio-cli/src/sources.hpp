@@ -18,13 +18,18 @@ inline constexpr std::size_t walk_limit = 200000;
 // Never fails: a failing git listing gives an empty list.
 std::vector<std::string> collect_sources(const std::string& folder);
 
-// The workspace file list of a folder in two parts, each sorted in byte order without
-// duplicates, whose merge is collect_sources' list: inside git the tracked files, ready at
-// once, and the untracked files that are not ignored, which `rest` waits for (git walks the
-// whole work tree for them); elsewhere the folder walk, and nothing from `rest`. `rest` gives
-// nothing when a git listing failed: the whole list is then empty.
+// Takes the names of a list piece by piece, in the list's order.
+using NamePieces = std::function<void(std::vector<std::string>&&)>;
+
+// The workspace file list of a folder in two parts, each in byte order without duplicates,
+// whose merge is collect_sources' list: inside git the tracked files, which `first` hands to
+// its argument piece by piece while git is still listing them, and the untracked files that
+// are not ignored, which `rest` waits for (git walks the whole work tree for them); elsewhere
+// the folder walk in one piece, and nothing from `rest`. `first` is called before `rest`, on
+// the same thread. `first` gives false, or `rest` nothing, when a git listing failed: the
+// whole list is then empty, whatever pieces came before.
 struct StagedSources {
-  std::vector<std::string> first;
+  std::function<bool(const NamePieces&)> first;
   std::function<std::optional<std::vector<std::string>>()> rest;
 };
 

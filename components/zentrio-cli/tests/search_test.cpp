@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "process/process.hpp"
 #include "testing/git.hpp"
 #include "search.hpp"
 
@@ -194,6 +195,52 @@ TEST(SearchCommand, TrackedAndUntrackedFilesInOneOrderUnderTheLimit) {
   EXPECT_EQ(few.out, "0 ocorrência(s) em 0 arquivo(s) de 1 lido(s)\n");  // e.log is ignored
   cli_test::Run sub = zentrio({"search", dir.str(), "x", "--include", "sub/*"});
   EXPECT_EQ(sub.out, "sub/e.prw:1:1: x\nsub/f.prw:1:1: x\n2 ocorrência(s) em 2 arquivo(s) de 2 lido(s)\n");
+}
+
+// git's listing of many tracked files comes in several reads, names cut between them, and an
+// unmerged file is listed once per stage: inside git the search gives, line for line, what
+// the folder walk gives outside it, under the limit and beyond it ("a").
+TEST(SearchCommand, TrackedFilesListedInPiecesAndUnmergedOnce) {
+  ZENTRIO_REQUIRE_GIT();
+  TempDir dir;
+  dir.write("conflito.prw", "base\n");
+  test_support::git(dir.path(), {"init", "-q"});
+  test_support::git(dir.path(), {"add", "."});
+  test_support::git(dir.path(), {"commit", "-q", "-m", "inicio"});
+  test_support::git(dir.path(), {"checkout", "-q", "-b", "outro"});
+  dir.write("conflito.prw", "alvo do outro\n");
+  test_support::git(dir.path(), {"commit", "-q", "-am", "outro"});
+  test_support::git(dir.path(), {"checkout", "-q", "main"});
+  dir.write("conflito.prw", "alvo do main\n");
+  test_support::git(dir.path(), {"commit", "-q", "-am", "main"});
+  // Names of about 80 bytes: 3 000 of them are more than git writes in one go.
+  const std::string folder = "fontes/" + std::string(60, 'p') + "/";
+  for (int i = 0; i < 3000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "rotina%04d.prw", i);
+    dir.write(folder + name, i % 7 == 0 ? "alvo\nalvo\n" : "nada\n");
+  }
+  test_support::git(dir.path(), {"add", "fontes"});
+  test_support::git(dir.path(), {"commit", "-q", "-m", "fontes"});
+  // The merge stops on the conflict (status 1): conflito.prw holds stages 1, 2 and 3.
+  auto merge = process::run({"git",
+                             {"-C", dir.str(), "-c", "user.name=Ana", "-c", "user.email=ana@example.com", "merge",
+                              "-q", "outro"},
+                             {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}},
+                             ""});
+  ASSERT_TRUE(merge.has_value());
+  ASSERT_EQ(merge->exit_code, 1) << merge->out << merge->err;
+  ASSERT_EQ(test_support::git(dir.path(), {"ls-files", "--cached", "conflito.prw"}),
+            "conflito.prw\nconflito.prw\nconflito.prw\n");
+
+  for (const std::string& text : {std::string("alvo"), std::string("a")}) {
+    SCOPED_TRACE(text);
+    cli_test::Run inside = zentrio({"search", dir.str(), text});
+    cli_test::Run walked = zentrio({"search", dir.str(), text}, {.env = {{"PATH", ""}}, .cwd = ""});
+    EXPECT_EQ(inside.status, 0) << inside.err;
+    EXPECT_TRUE(inside.out == walked.out) << inside.out.substr(inside.out.size() - std::min<std::size_t>(inside.out.size(), 200));
+    EXPECT_NE(inside.out.find("de 3001 lido(s)"), std::string::npos);
+  }
 }
 
 TEST(SearchCommand, EveryMatchOfNestedQuantifiersAndUnicodeWords) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
 extern char** environ;
 
@@ -79,7 +80,8 @@ std::string find_program(const Command& command) {
 
 }  // namespace
 
-base::Result<Output, std::error_code> run(const Command& command) {
+base::Result<Output, std::error_code> run(const Command& command,
+                                          const std::function<void(std::string_view)>& on_out) {
   Pipe out, err;
   if (::pipe2(out.fds, O_CLOEXEC) != 0 || ::pipe2(err.fds, O_CLOEXEC) != 0)
     return base::fail(errno_code(errno));
@@ -114,7 +116,7 @@ base::Result<Output, std::error_code> run(const Command& command) {
 
   Output result;
   pollfd polls[2] = {{out.fds[0], POLLIN, 0}, {err.fds[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
+  std::exception_ptr failure;  // what on_out threw; the child is still drained and waited for
   int open_pipes = 2;
   char buffer[1 << 16];
   while (open_pipes > 0) {
@@ -126,7 +128,16 @@ base::Result<Output, std::error_code> run(const Command& command) {
       if (polls[i].fd < 0 || polls[i].revents == 0) continue;
       ssize_t n = ::read(polls[i].fd, buffer, sizeof buffer);
       if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
+        const std::string_view piece(buffer, static_cast<size_t>(n));
+        if (i == 1) {
+          result.err.append(piece);
+        } else if (!failure) {
+          try {
+            on_out(piece);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        }
       } else if (n == 0 || errno != EINTR) {
         polls[i].fd = -1;
         --open_pipes;
@@ -135,9 +146,11 @@ base::Result<Output, std::error_code> run(const Command& command) {
   }
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return base::fail(errno_code(errno));
+  int waited = 0;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  if (failure) std::rethrow_exception(failure);
+  if (waited < 0) return base::fail(errno_code(errno));
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   return result;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <exception>
 #include <thread>
 
 #include "process/process.hpp"
@@ -170,15 +171,26 @@ std::error_code last_error() {
   return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
 }
 
-void drain(HANDLE pipe, std::string& sink) {
+// Reads the pipe to its end, handing each piece to `sink`; once `sink` has thrown the rest is
+// read and dropped, and the exception is kept in `failure`.
+template <class Sink>
+void drain(HANDLE pipe, Sink&& sink, std::exception_ptr& failure) {
   char buffer[1 << 16];
   DWORD n = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
+  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    if (failure) continue;
+    try {
+      sink(std::string_view(buffer, n));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
 }
 
 }  // namespace
 
-base::Result<Output, std::error_code> run(const Command& command) {
+base::Result<Output, std::error_code> run(const Command& command,
+                                          const std::function<void(std::string_view)>& on_out) {
   const std::wstring program = find_program(command);
   if (program.empty()) return base::fail(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()));
 
@@ -225,8 +237,10 @@ base::Result<Output, std::error_code> run(const Command& command) {
     return base::fail(start_error);
   }
   Output result;
-  std::thread err_reader([&] { drain(err_read, result.err); });
-  drain(out_read, result.out);
+  std::exception_ptr failure, err_failure;
+  auto keep_err = [&result](std::string_view piece) { result.err.append(piece); };
+  std::thread err_reader([&] { drain(err_read, keep_err, err_failure); });
+  drain(out_read, on_out, failure);
   err_reader.join();
   ::WaitForSingleObject(info.hProcess, INFINITE);
   DWORD code = 0;
@@ -236,6 +250,8 @@ base::Result<Output, std::error_code> run(const Command& command) {
   ::CloseHandle(info.hThread);
   ::CloseHandle(out_read);
   ::CloseHandle(err_read);
+  if (failure) std::rethrow_exception(failure);
+  if (err_failure) std::rethrow_exception(err_failure);
   return result;
 }
 

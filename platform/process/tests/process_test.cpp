@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "files/files.hpp"
 #include "testing/system.hpp"
@@ -38,6 +41,37 @@ TEST(Process, CapturesBothStreamsWithoutDeadlock) {
   EXPECT_EQ(out.out.size(), 2000u * 49);
   EXPECT_EQ(out.err.size(), 2000u * 49);
   EXPECT_EQ(out.exit_code, 3);
+}
+
+TEST(Process, StandardOutputInPiecesAsItComes) {
+  // The pieces put together are the whole output, the error stream is still captured, and
+  // Output::out stays empty.
+  std::string pieces;
+  std::size_t count = 0;
+  auto run = process::run({child, {"flood"}, {}, {}}, [&](std::string_view piece) {
+    pieces.append(piece);
+    ++count;
+  });
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(pieces, [] {
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += std::string(48, 'x') + "\n";
+    return lines;
+  }());
+  EXPECT_GT(count, 1u);
+  EXPECT_EQ(run->out, "");
+  EXPECT_EQ(run->err.size(), 2000u * 49);
+  EXPECT_EQ(run->exit_code, 3);
+
+  // A taker that throws is not called again; the child is drained and waited for, and the
+  // exception reaches the caller.
+  std::size_t calls = 0;
+  auto throwing = [&](std::string_view) {
+    ++calls;
+    throw std::runtime_error("cheio");
+  };
+  EXPECT_THROW((void)process::run({child, {"flood"}, {}, {}}, throwing), std::runtime_error);
+  EXPECT_EQ(calls, 1u);
 }
 
 TEST(Process, EnvironmentWorkingFolderAndClosedInput) {

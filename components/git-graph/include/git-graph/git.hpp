@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -60,5 +61,14 @@ GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo
 // list_files' list.
 GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo);
 GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo);
+
+// Takes the names of a listing piece by piece, in the listing's order.
+using NamePieces = std::function<void(std::vector<std::string>&&)>;
+
+// The tracked files of list_tracked_files as git prints them, handed to `take` while git is
+// still writing the rest (a piece per read of git's output; git lists from the index, in byte
+// order, a name once for each stage of an unmerged file). The caller sorts and drops repeats
+// if it must. The names taken before a failure are part of a listing that failed.
+GitResult<void> stream_tracked_files(const std::filesystem::path& repo, const NamePieces& take);
 
 }  // namespace git_graph

@@ -77,12 +77,19 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
                                              const std::vector<std::string>& files,
                                              const SearchQuery& query, std::size_t limit);
 
-// search_workspace over the byte-ordered merge of two lists, each sorted in byte order and
-// without duplicates: the files of `first` are searched while `rest` (called once, on the
-// calling thread) makes the second list, then the files of that list. The results are those
-// of search_workspace over the merged list (a name in both lists counts once).
-base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root,
-                                                    const std::vector<std::string>& first,
+// Takes the names of a list piece by piece, in the list's order.
+using NamePieces = std::function<void(std::vector<std::string>&&)>;
+// Hands the names of a list to its argument piece by piece, as they are made.
+using NameFeed = std::function<void(const NamePieces&)>;
+
+// search_workspace over the byte-ordered merge of two lists. `first` (called once, on the
+// calling thread) hands over the first list in byte order piece by piece, and each piece is
+// searched on the workers as soon as it comes, while the next is being made; a name repeated
+// at once counts once, and should the names come out of order the first list is sorted and
+// searched anew. `rest` (called once, on the calling thread, after `first`) then makes the
+// second list, sorted in byte order without duplicates. The results are those of
+// search_workspace over the merged list (a name in both lists counts once).
+base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root, const NameFeed& first,
                                                     const std::function<std::vector<std::string>()>& rest,
                                                     const SearchQuery& query, std::size_t limit);
 

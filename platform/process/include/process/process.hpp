@@ -2,8 +2,10 @@
 // No shell is involved: the program is looked up on the search path and gets the arguments as given.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -29,6 +31,14 @@ struct Output {
 // and waits for the child. Fails only when the program cannot be started (for example
 // std::errc::no_such_file_or_directory when it is not on the search path).
 base::Result<Output, std::error_code> run(const Command& command);
+
+// run, but standard output goes to `on_out` piece by piece as the child writes it, in order,
+// and Output::out stays empty: the caller can act on the first lines while the child is
+// still writing the rest. `on_out` is called on the calling thread. Should it throw, it is
+// not called again, the child's output is drained and the child waited for, and then the
+// exception goes on to the caller.
+base::Result<Output, std::error_code> run(const Command& command,
+                                          const std::function<void(std::string_view)>& on_out);
 
 // The value of our own environment variable `name` as UTF-8 text; nothing when it is not set.
 std::optional<std::string> environment_variable(const std::string& name);
