@@ -261,6 +261,78 @@ TEST(RealGitTest, TrackedAndUntrackedHalvesMergeToListFiles) {
   EXPECT_EQ(list_untracked_files(repo.path() / "sub").value(), (std::vector<std::string>{"d.prw"}));
 }
 
+// The index file read directly gives what git lists, whatever the index's version, the
+// object names' hash, the folder asked about or the kind of work tree; a split index is left
+// to git.
+TEST(RealGitTest, IndexFileReadsAsGitListsIt) {
+  ZENTRIO_REQUIRE_GIT();
+  auto same_as_git = [](const std::filesystem::path& folder) {
+    auto read = tracked_files_text_from_index(folder);
+    auto listed = tracked_files_text(folder);
+    ASSERT_TRUE(listed.has_value()) << listed.error().to_string();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, *listed);
+  };
+  Repo repo;
+  repo.write("b.prw", "1");
+  repo.write("a dir/ção.prw", "1");
+  repo.write("sub/deep/c.tlpp", "1");
+  repo.write("sub/z.prw", "1");
+  repo.write("conflito.prw", "base\n");
+  repo.git({"add", "."});
+  repo.commit("first");
+  repo.git({"checkout", "-q", "-b", "other"});
+  repo.write("conflito.prw", "other\n");
+  repo.git({"commit", "-q", "-am", "other"});
+  repo.git({"checkout", "-q", "main"});
+  repo.write("conflito.prw", "main\n");
+  repo.git({"commit", "-q", "-am", "main"});
+  {
+    SCOPED_TRACE("version 2");
+    same_as_git(repo.path());
+    same_as_git(repo.path() / "sub");
+    same_as_git(repo.path() / "sub" / "deep");
+  }
+  // Stages 1 to 3 of an unmerged file, and an entry added with --intent-to-add, which takes
+  // the extended flags of version 3.
+  repo.git({"read-tree", "-m", "HEAD~1", "HEAD", "other"});
+  repo.write("sub/novo.prw", "1");
+  repo.git({"add", "-N", "sub/novo.prw"});
+  ASSERT_NE(tracked_files_text(repo.path())->find(std::string("conflito.prw\0conflito.prw\0conflito.prw\0", 39)),
+            std::string::npos);
+  {
+    SCOPED_TRACE("version 3, stages");
+    same_as_git(repo.path());
+    same_as_git(repo.path() / "sub");
+  }
+  repo.git({"update-index", "--index-version", "4"});
+  {
+    SCOPED_TRACE("version 4");
+    same_as_git(repo.path());
+    same_as_git(repo.path() / "sub");
+    same_as_git(repo.path() / "a dir");
+  }
+  {
+    SCOPED_TRACE("a linked work tree");
+    repo.git({"worktree", "add", "-q", "ramo", "-b", "ramo", "main"});
+    same_as_git(repo.path() / "ramo");
+    same_as_git(repo.path() / "ramo" / "sub");
+  }
+  repo.git({"update-index", "--split-index"});
+  EXPECT_EQ(tracked_files_text_from_index(repo.path()), std::nullopt);
+
+  TempDir outside;
+  EXPECT_EQ(tracked_files_text_from_index(outside.path()), std::nullopt);
+  test_support::git(outside.path(), {"init", "-q", "--object-format=sha256", "sha"});
+  outside.write("sha/x.prw", "1");
+  outside.write("sha/y/z.prw", "1");
+  test_support::git(outside.path() / "sha", {"add", "."});
+  {
+    SCOPED_TRACE("SHA-256");
+    same_as_git(outside.path() / "sha");
+  }
+}
+
 TEST(RealGitTest, BranchesRemoteAndDefaultBranch) {
   ZENTRIO_REQUIRE_GIT();
   Repo repo;

@@ -64,20 +64,27 @@ base::Status run_search(const Args& args) {
   query.include = options.value("--include").value_or("");
   query.exclude = options.value("--exclude").value_or("");
 
-  // The tracked files are searched as git lists them, and while git lists the untracked ones.
+  // The tracked files are searched as they are listed, and while git lists the untracked ones.
   const auto root = files::native_path(folder);
   auto sources = collect_sources_staged(folder);
+  FirstPart first = FirstPart::Listed;
   bool listing_failed = false;
   auto results = workspace_index::search_workspace_staged(
-      root, [&](const NamePieces& take) { listing_failed = !sources.first(take); },
+      root, [&](const NamePieces& take) { first = sources.first(take); },
       [&] {
         auto rest = sources.rest();
         if (!rest) listing_failed = true;
         return rest ? std::move(*rest) : std::vector<std::string>();
       },
       query, search_limit);
-  // A failed git listing leaves the workspace without files.
-  if (results && listing_failed) results = workspace_index::search_workspace(root, {}, query, search_limit);
+  if (results && first == FirstPart::Wrong) {
+    // The index file read ahead was not git's answer (changed meanwhile, say): the list as git
+    // gives it now.
+    results = workspace_index::search_workspace(root, collect_sources(folder), query, search_limit);
+  } else if (results && (listing_failed || first == FirstPart::Failed)) {
+    // A failed git listing leaves the workspace without files.
+    results = workspace_index::search_workspace(root, {}, query, search_limit);
+  }
   if (!results) return base::fail(std::move(results).error());
 
   std::string out;

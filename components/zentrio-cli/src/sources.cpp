@@ -7,6 +7,8 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <system_error>
 
 #include "doc-view/doc_kind.hpp"
@@ -28,20 +30,66 @@ std::vector<std::string> collect_sources(const std::string& folder) {
   return std::move(*names);
 }
 
+namespace {
+
+// What both parts of a staged list need to know: whether the folder is in a work tree (asked
+// once, when first needed) and the untracked listing.
+struct GitState {
+  std::filesystem::path folder;
+  std::future<bool> in_work_tree;
+  std::optional<bool> known;
+  std::future<git_graph::GitResult<std::vector<std::string>>> untracked;
+  bool in_git() {
+    if (!known) known = in_work_tree.get();
+    return *known;
+  }
+};
+
+// The first part as git lists the tracked files, handed on from the first piece that comes
+// after the root question's answer; outside a work tree the folder walk.
+FirstPart stream_tracked(GitState& state, const NamePieces& take) {
+  auto listed = git_graph::stream_tracked_files(state.folder, [&](std::vector<std::string>&& names) {
+    if (state.in_git()) take(std::move(names));
+  });
+  if (!state.in_git()) {
+    take(workspace_index::walk_folder_files(state.folder, walk_limit));
+    return FirstPart::Listed;
+  }
+  return listed ? FirstPart::Listed : FirstPart::Failed;
+}
+
+// The first part read ahead from the index file (`read`), handed on in pieces of a few
+// thousand names while git lists the tracked files, then checked against git's listing.
+FirstPart read_ahead(GitState& state, const std::string& read, const NamePieces& take) {
+  std::future<git_graph::GitResult<std::string>> listed;
+  try {
+    listed = std::async(std::launch::async, [native = state.folder] { return git_graph::tracked_files_text(native); });
+  } catch (const std::system_error&) {
+    return stream_tracked(state, take);
+  }
+  constexpr std::size_t piece_size = 2048;
+  std::vector<std::string> piece;
+  std::string_view text = read;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\0');
+    piece.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (piece.size() == piece_size) take(std::exchange(piece, {}));
+  }
+  if (!piece.empty()) take(std::move(piece));
+  auto truth = listed.get();
+  if (!state.in_git()) {
+    if (!read.empty()) return FirstPart::Wrong;
+    take(workspace_index::walk_folder_files(state.folder, walk_limit));
+    return FirstPart::Listed;
+  }
+  if (!truth) return FirstPart::Failed;
+  return *truth == read ? FirstPart::Listed : FirstPart::Wrong;
+}
+
+}  // namespace
+
 StagedSources collect_sources_staged(const std::string& folder) {
-  using Listing = git_graph::GitResult<std::vector<std::string>>;
-  // What both parts need to know: whether the folder is in a work tree (asked once, when the
-  // first part needs it) and the untracked listing.
-  struct GitState {
-    std::filesystem::path folder;
-    std::future<bool> in_work_tree;
-    std::optional<bool> known;
-    std::future<Listing> untracked;
-    bool in_git() {
-      if (!known) known = in_work_tree.get();
-      return *known;
-    }
-  };
   auto state = std::make_shared<GitState>();
   state->folder = files::native_path(folder);
   try {
@@ -56,23 +104,15 @@ StagedSources collect_sources_staged(const std::string& folder) {
     // waited for.
     return {[folder](const NamePieces& take) {
               take(collect_sources(folder));
-              return true;
+              return FirstPart::Listed;
             },
             [] { return std::optional<std::vector<std::string>>(std::vector<std::string>()); }};
   }
   StagedSources staged;
   staged.first = [state](const NamePieces& take) {
-    // git is asked for the tracked files at once, beside the root question; its names are
-    // handed on from the first piece that comes after the answer, which is quicker than git's
-    // reading of the index.
-    auto listed = git_graph::stream_tracked_files(state->folder, [&](std::vector<std::string>&& names) {
-      if (state->in_git()) take(std::move(names));
-    });
-    if (!state->in_git()) {
-      take(workspace_index::walk_folder_files(state->folder, walk_limit));
-      return true;
-    }
-    return listed.has_value();
+    // git's index file, read here, gives the tracked files before git has even started.
+    if (auto read = git_graph::tracked_files_text_from_index(state->folder)) return read_ahead(*state, *read, take);
+    return stream_tracked(*state, take);
   };
   staged.rest = [state]() -> std::optional<std::vector<std::string>> {
     auto rest = state->untracked.get();

@@ -21,15 +21,23 @@ std::vector<std::string> collect_sources(const std::string& folder);
 // Takes the names of a list piece by piece, in the list's order.
 using NamePieces = std::function<void(std::vector<std::string>&&)>;
 
+// How the first part of a staged list ended.
+enum class FirstPart : std::uint8_t {
+  Listed,  // the pieces handed on are the part
+  Failed,  // a git listing failed: the whole list is empty, whatever pieces came before
+  Wrong,   // the pieces were read ahead from git's index file and git's own listing differs:
+           // the caller starts again from collect_sources
+};
+
 // The workspace file list of a folder in two parts, each in byte order without duplicates,
 // whose merge is collect_sources' list: inside git the tracked files, which `first` hands to
-// its argument piece by piece while git is still listing them, and the untracked files that
-// are not ignored, which `rest` waits for (git walks the whole work tree for them); elsewhere
-// the folder walk in one piece, and nothing from `rest`. `first` is called before `rest`, on
-// the same thread. `first` gives false, or `rest` nothing, when a git listing failed: the
-// whole list is then empty, whatever pieces came before.
+// its argument piece by piece (read ahead from git's index file while git lists them, or as
+// git lists them), and the untracked files that are not ignored, which `rest` waits for (git
+// walks the whole work tree for them); elsewhere the folder walk in one piece, and nothing
+// from `rest`. `first` is called before `rest`, on the same thread. `rest` gives nothing when
+// its git listing failed: the whole list is then empty.
 struct StagedSources {
-  std::function<bool(const NamePieces&)> first;
+  std::function<FirstPart(const NamePieces&)> first;
   std::function<std::optional<std::vector<std::string>>()> rest;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "files/files.hpp"
 #include "process/process.hpp"
 #include "testing/git.hpp"
 #include "search.hpp"
@@ -241,6 +242,31 @@ TEST(SearchCommand, TrackedFilesListedInPiecesAndUnmergedOnce) {
     EXPECT_TRUE(inside.out == walked.out) << inside.out.substr(inside.out.size() - std::min<std::size_t>(inside.out.size(), 200));
     EXPECT_NE(inside.out.find("de 3001 lido(s)"), std::string::npos);
   }
+}
+
+// The index file is read ahead of git, but git's listing is the answer: when git says
+// otherwise (here a stand-in git that lists b.prw where the index holds a.prw), the search
+// starts again from git's list.
+TEST(SearchCommand, IndexReadAheadThatGitContradictsIsDropped) {
+  ZENTRIO_REQUIRE_GIT();
+  TempDir dir;
+  dir.write("a.prw", "alvo\n");
+  dir.write("b.prw", "alvo\n");
+  dir.write(".gitignore", "b.prw\n");
+  test_support::git(dir.path(), {"init", "-q"});
+  test_support::git(dir.path(), {"add", "a.prw"});
+  cli_test::Run real = zentrio({"search", dir.str(), "alvo"});
+  EXPECT_EQ(real.out, "a.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 2 lido(s)\n");
+
+  TempDir bin, records;
+  const std::filesystem::path program = files::native_path(FAKE_GIT_PROGRAM);
+  std::filesystem::copy_file(program, bin.path() / files::native_path("git" + files::path_text(program.extension())));
+  records.write("rev-parse.out", dir.str() + "\n");
+  records.write("ls-files.out", std::string("b.prw\0", 6));
+  cli_test::Run told = zentrio({"search", dir.str(), "alvo"}, {.env = {{"PATH", bin.str()}, {"FAKE_GIT_DIR", records.str()}}, .cwd = ""});
+  EXPECT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(told.out, "b.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+  EXPECT_NE(records.read("calls").find("ls-files\n-z\n--cached\n--end--"), std::string::npos) << records.read("calls");
 }
 
 TEST(SearchCommand, EveryMatchOfNestedQuantifiersAndUnicodeWords) {

@@ -62,6 +62,17 @@ GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo
 GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo);
 GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo);
 
+// What "ls-files -z --cached" prints, as lossy UTF-8: the tracked files, each followed by a
+// NUL, in git's order (byte order, a name once for each stage of an unmerged file).
+GitResult<std::string> tracked_files_text(const std::filesystem::path& repo);
+
+// The text of tracked_files_text read from the index file of the work tree holding `folder`,
+// without running git: a head start for a caller that checks it against git's answer.
+// Nothing when it cannot be told that way: no ".git" up from the folder (within
+// GIT_CEILING_DIRECTORIES), a variable that moves the repository, work tree or index, a split
+// or sparse index, or an index file that does not read back as versions 2 to 4 write it.
+std::optional<std::string> tracked_files_text_from_index(const std::filesystem::path& folder);
+
 // Takes the names of a listing piece by piece, in the listing's order.
 using NamePieces = std::function<void(std::vector<std::string>&&)>;
 
