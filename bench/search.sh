@@ -10,16 +10,17 @@
 #   bench/search.sh                      # build, generate (first run only) and compare
 #   FILES=2000 bench/search.sh           # a smaller uniform workspace
 #   CORPORA=longtail RUNS=3 bench/search.sh
+#
+# Each figure is the median of RUNS runs (default 9), zentrio and the reference taking turns.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/common.sh"
 out="$here/out/search"
 files="${FILES:-20000}"
-runs="${RUNS:-5}"
+runs="${RUNS:-9}"
 corpora="${CORPORA:-uniform longtail}"
 
-need hyperfine hyperfine
 need rg ripgrep
 need ctags universal-ctags
 need python3 python3
@@ -192,15 +193,7 @@ ctags_def=(--langdef=advpl --langmap=advpl:.prw.tlpp.prx.th
 report="$out/report.txt"
 : >"$report"
 compare() {  # compare <label> <zentrio command> <reference command>
-  local json="$out/hyperfine.json"
-  hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$json" \
-    -n zentrio "$2" -n reference "$3" >/dev/null
-  python3 - "$1" "$json" <<'PY' | tee -a "$report"
-import json, sys
-label, path = sys.argv[1], sys.argv[2]
-r = {x["command"]: x["mean"] for x in json.load(open(path))["results"]}
-print(f"{label:44s} zentrio {r['zentrio']*1000:8.1f} ms   reference {r['reference']*1000:8.1f} ms   ratio {r['zentrio']/r['reference']:.2f}")
-PY
+  python3 "$here/interleave.py" "$runs" "$1" "$2" "$3" | tee -a "$report"
 }
 
 q() { printf '%q' "$1"; }

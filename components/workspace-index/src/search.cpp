@@ -462,7 +462,11 @@ class Workers {
     threads_.reserve(count);
     for (std::size_t t = 0; t < count; ++t) {
       try {
-        threads_.emplace_back([this] { search_queued(queue_, root_, regex_, limit_); });
+        threads_.emplace_back([this] {
+          // A worker opens and closes a file after another, and uses no other descriptor.
+          files::use_own_descriptor_table();
+          search_queued(queue_, root_, regex_, limit_);
+        });
       } catch (const std::system_error&) {
         break;
       }

@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 
@@ -47,6 +51,14 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
 bool is_link(const std::filesystem::directory_entry& entry) {
   std::error_code ec;
   return entry.is_symlink(ec) || ec;
+}
+
+void use_own_descriptor_table() {
+#if defined(__linux__) && defined(SYS_close_range) && defined(CLOSE_RANGE_UNSHARE)
+  // One step: the table is copied for this thread and, in the copy, every descriptor above
+  // standard error closed, so no copy of another thread's descriptor outlives the call.
+  (void)::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_UNSHARE);
+#endif
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {

@@ -96,4 +96,7 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   return FileStamp{(ticks - epoch_ticks) * 100, size};
 }
 
+// Each Windows handle table belongs to the process; there is nothing to give a thread.
+void use_own_descriptor_table() {}
+
 }  // namespace files

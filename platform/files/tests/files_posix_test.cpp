@@ -2,8 +2,10 @@
 // and a save killed halfway. None of these exist in this form on Windows.
 #include "files/files.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "testing/temp_dir.hpp"
@@ -178,6 +182,48 @@ TEST_F(FilesPosixTest, SaveKilledHalfwayLeavesNothingWiderThanTheTarget) {
   left = others("servers.json");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(info(left[0].string()).st_mode & 07777, 0600u);
+}
+
+}  // namespace
+
+namespace {
+
+// A thread with a table of its own holds none of the others' descriptors open: the end of a
+// pipe closed elsewhere is closed for good, so the reader meets the end at once. What the
+// thread opens is its own, and standard error still reaches the same file.
+TEST(OwnDescriptorTable, HoldsNothingOfTheOthersOpen) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  test_support::TempDir dir;
+  dir.write("a.txt", "abc");
+  std::promise<void> ready, done;
+  int opened = -1;
+  bool pipe_seen = true;
+  bool error_seen = false;
+  std::thread worker([&] {
+    files::use_own_descriptor_table();
+    pipe_seen = ::fcntl(fds[1], F_GETFD) != -1;
+    error_seen = ::fcntl(2, F_GETFD) != -1;
+    opened = ::open(dir.at("a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ready.set_value();
+    done.get_future().wait();
+    if (opened >= 0) ::close(opened);
+  });
+  ready.get_future().wait();
+  ::close(fds[1]);
+  // Were the worker's copy of the write end open, the pipe would not end: no event in 5 s.
+  pollfd end{fds[0], POLLIN, 0};
+  EXPECT_EQ(::poll(&end, 1, 5000), 1);
+  char byte;
+  if (end.revents != 0) {
+    EXPECT_EQ(::read(fds[0], &byte, 1), 0);
+  }
+  EXPECT_GE(opened, 0);
+  EXPECT_FALSE(pipe_seen);
+  EXPECT_TRUE(error_seen);
+  done.set_value();
+  worker.join();
+  ::close(fds[0]);
 }
 
 }  // namespace

@@ -76,6 +76,14 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
 std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
                                                 Links links, std::string& buffer);
 
+// Gives the calling thread a descriptor table of its own, holding only standard input, output
+// and error, so that the files it opens and closes never wait on the lock of the table that
+// the other threads share (many threads opening small files spend much of their time there).
+// For a thread that uses no descriptor but those and the ones it opens itself: it no longer
+// sees the others' descriptors, and holds none of them open (a pipe another thread closes
+// ends at once). Does nothing where the system has no such thing or refuses.
+void use_own_descriptor_table();
+
 // The last modification time and the size of an entry.
 struct FileStamp {
   std::uint64_t modified_ns = 0;  // nanoseconds since 1970-01-01 UTC
