@@ -1,16 +1,22 @@
-// The folder walk: level by level, the folders of one depth listed together (in parallel
-// through par_map when there are many), without recursion or a depth limit. Each entry's type is
+// The folder walk: each folder listed on a worker thread as soon as its parent's listing names
+// it, and the files read off depth first in byte order while the listing goes on, without
+// recursion or a depth limit. Each entry's type is
 // taken from the listing itself (no link is followed), hidden names and the dependency and
 // cache folders are skipped, and the relative "/" path of every file is built while walking.
-// The whole tree is listed before the result is sorted and cut, so the names kept never depend
-// on the order the folders were visited in.
+// walk_folder_files gathers the whole tree before the result is sorted and cut, so the names
+// kept never depend on the order the folders were visited in.
 #include "workspace-index/walk.hpp"
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "files/files.hpp"
@@ -110,51 +116,156 @@ Listing list_folder(const Folder& folder) {
 
 }  // namespace
 
-std::vector<std::string> walk_folder_files(const std::filesystem::path& root, std::size_t limit) {
-  // One depth at a time: the folders found at one depth are listed together, on several
-  // threads once there are enough of them (a workspace spreads its files over hundreds of
-  // folders a few levels down). Each listing orders its own entries on the thread that made
-  // it; the paths are then gathered depth first, which gives them in byte order without a
-  // sort of the whole list.
-  std::vector<std::vector<Listing>> levels;
-  std::vector<std::vector<std::size_t>> first_child;  // per level, per listing: its first folder's listing below
-  std::vector<Folder> level;
-  level.push_back({root, std::string()});
-  std::size_t count = 0;
-  while (!level.empty()) {
-    levels.push_back(par_map(level, list_folder));
-    std::vector<Folder> next;
-    std::vector<std::size_t> children;
-    for (Listing& listing : levels.back()) {
-      count += listing.files.size();
-      children.push_back(next.size());
-      next.insert(next.end(), std::make_move_iterator(listing.folders.begin()),
-                  std::make_move_iterator(listing.folders.end()));
+namespace {
+
+// A folder of the tree being walked, and once listed its listing and the nodes of its folders.
+struct Node {
+  Folder folder;
+  Listing listing;
+  std::vector<Node*> children;  // one per listing.folders, in that order
+  bool listed = false;          // guarded by the walk's mutex until the walk ends
+};
+
+// Lists the folders of a tree on worker threads, each folder as soon as its parent's listing
+// has named it. The folders waiting are taken last named first, a folder's first entry on top,
+// so the listing runs ahead of a depth-first reading of the tree in order, which waits only
+// for the folder it reaches.
+class TreeLister {
+ public:
+  explicit TreeLister(const std::filesystem::path& root) {
+    root_ = &nodes_.emplace_back();
+    root_->folder = {root, std::string()};
+    waiting_.push_back(root_);
+    const std::size_t count = par_map_thread_count(std::thread::hardware_concurrency());
+    threads_.reserve(count);
+    for (std::size_t t = 0; t < count; ++t) {
+      try {
+        threads_.emplace_back([this] { list_waiting(); });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
-    first_child.push_back(std::move(children));
-    level = std::move(next);
+  }
+  TreeLister(const TreeLister&) = delete;
+  TreeLister& operator=(const TreeLister&) = delete;
+  ~TreeLister() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    work_.notify_all();
+    for (auto& thread : threads_) thread.join();
   }
 
-  std::vector<std::string> files;
-  files.reserve(count);
+  Node& root() { return *root_; }
+
+  // Waits until `node` is listed (listing it here when no worker has taken it yet, or when no
+  // worker could be started).
+  void wait_for(Node& node) {
+    std::unique_lock lock(mutex_);
+    while (!node.listed) {
+      auto waiting = std::find(waiting_.begin(), waiting_.end(), &node);
+      if (waiting != waiting_.end()) {
+        waiting_.erase(waiting);
+        lock.unlock();
+        list(node);
+        lock.lock();
+        continue;
+      }
+      done_.wait(lock);
+    }
+  }
+
+ private:
+  void list_waiting() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      work_.wait(lock, [this] { return stopped_ || !waiting_.empty(); });
+      if (stopped_) return;
+      Node* node = waiting_.back();
+      waiting_.pop_back();
+      lock.unlock();
+      list(*node);
+      lock.lock();
+    }
+  }
+
+  // Lists `node` (taken off the waiting list by the caller) and queues its folders.
+  void list(Node& node) {
+    Listing listing = list_folder(node.folder);
+    {
+      std::lock_guard lock(mutex_);
+      node.listing = std::move(listing);
+      node.children.reserve(node.listing.folders.size());
+      for (Folder& folder : node.listing.folders) {
+        Node& child = nodes_.emplace_back();
+        child.folder = std::move(folder);
+        node.children.push_back(&child);
+      }
+      for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) waiting_.push_back(*it);
+      node.listed = true;
+    }
+    done_.notify_all();
+    work_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // a folder waits to be listed, or the walk is over
+  std::condition_variable done_;  // a folder has been listed
+  std::deque<Node> nodes_;        // every node, where it stays; guarded by mutex_
+  std::vector<Node*> waiting_;    // folders to list, the next at the back; guarded by mutex_
+  Node* root_ = nullptr;
+  bool stopped_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Hands the paths of the tree's files to `take` in pieces, depth first in the order of each
+// folder's entries, at most `limit` of them.
+void walk_in_order(const std::filesystem::path& root, std::size_t limit, const NamePieces& take) {
+  constexpr std::size_t piece_size = 1024;
+  if (limit == 0) return;
+  TreeLister lister(root);
+  std::vector<std::string> piece;
+  std::size_t count = 0;
   struct Visit {
-    std::size_t depth, listing, place;
+    Node* node;
+    std::size_t place;
   };
-  std::vector<Visit> stack{{0, 0, 0}};
-  while (!stack.empty()) {
+  lister.wait_for(lister.root());
+  std::vector<Visit> stack{{&lister.root(), 0}};
+  while (!stack.empty() && count < limit) {
     Visit& at = stack.back();
-    Listing& listing = levels[at.depth][at.listing];
+    Listing& listing = at.node->listing;
     if (at.place == listing.order.size()) {
       stack.pop_back();
       continue;
     }
     const Listing::Place place = listing.order[at.place++];
     if (!place.folder) {
-      files.push_back(std::move(listing.files[place.index]));
+      piece.push_back(std::move(listing.files[place.index]));
+      ++count;
+      if (piece.size() == piece_size) take(std::exchange(piece, {}));
       continue;
     }
-    stack.push_back({at.depth + 1, first_child[at.depth][at.listing] + place.index, 0});
+    Node* child = at.node->children[place.index];
+    lister.wait_for(*child);
+    stack.push_back({child, 0});
   }
+  if (!piece.empty()) take(std::move(piece));
+}
+
+}  // namespace
+
+void walk_folder_files_in_pieces(const std::filesystem::path& root, std::size_t limit, const NamePieces& take) {
+  walk_in_order(root, limit, take);
+}
+
+std::vector<std::string> walk_folder_files(const std::filesystem::path& root, std::size_t limit) {
+  // The whole tree is gathered before the cut, so the names kept never depend on the order.
+  std::vector<std::string> files;
+  walk_in_order(root, SIZE_MAX, [&files](std::vector<std::string>&& piece) {
+    files.insert(files.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+  });
   // Names that are not valid UTF-8 may turn into the same text in two folders; only then is
   // the gathered order not yet the byte order.
   if (!std::is_sorted(files.begin(), files.end())) std::sort(files.begin(), files.end());

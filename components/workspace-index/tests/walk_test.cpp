@@ -50,6 +50,37 @@ TEST(WalkFolderFiles, FilesBesideFoldersInByteOrder) {
   EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 5), Names(names.begin(), names.begin() + 5));
 }
 
+// The walk in pieces hands over the names of the whole walk, in its order, cut at the limit:
+// a tree of 3 000 files in 60 folders over three levels comes in several pieces.
+TEST(WalkFolderFiles, InPiecesAsAWhole) {
+  Folder f;
+  for (int a = 0; a < 3; ++a) {
+    for (int b = 0; b < 20; ++b) {
+      for (int c = 0; c < 50; ++c) {
+        f.file("m" + std::to_string(a) + "/lote" + std::to_string(b) + "/f" + std::to_string(c) + ".prw");
+      }
+    }
+  }
+  f.file("m1.prw");
+  f.file(".oculto/x.prw");
+  const Names whole = workspace_index::walk_folder_files(f.path(), 10000);
+  ASSERT_EQ(whole.size(), 3001u);
+  for (std::size_t limit : {std::size_t(10000), std::size_t(3001), std::size_t(1500), std::size_t(1), std::size_t(0)}) {
+    SCOPED_TRACE(limit);
+    Names got;
+    std::size_t pieces = 0;
+    workspace_index::walk_folder_files_in_pieces(f.path(), limit, [&](Names&& piece) {
+      EXPECT_FALSE(piece.empty());
+      got.insert(got.end(), piece.begin(), piece.end());
+      ++pieces;
+    });
+    EXPECT_EQ(got, Names(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min(limit, whole.size()))));
+    if (limit > 2048) {
+      EXPECT_GT(pieces, 2u);
+    }
+  }
+}
+
 TEST(WalkFolderFiles, FoldersWhoseNamesTurnIntoTheSameText) {
   if (test_support::on_windows) GTEST_SKIP() << "names on Windows are always valid Unicode";
   Folder f;

@@ -52,7 +52,7 @@ FirstPart stream_tracked(GitState& state, const NamePieces& take) {
     if (state.in_git()) take(std::move(names));
   });
   if (!state.in_git()) {
-    take(workspace_index::walk_folder_files(state.folder, walk_limit));
+    workspace_index::walk_folder_files_in_pieces(state.folder, walk_limit, take);
     return FirstPart::Listed;
   }
   return listed ? FirstPart::Listed : FirstPart::Failed;
@@ -80,7 +80,7 @@ FirstPart read_ahead(GitState& state, const std::string& read, const NamePieces&
   auto truth = listed.get();
   if (!state.in_git()) {
     if (!read.empty()) return FirstPart::Wrong;
-    take(workspace_index::walk_folder_files(state.folder, walk_limit));
+    workspace_index::walk_folder_files_in_pieces(state.folder, walk_limit, take);
     return FirstPart::Listed;
   }
   if (!truth) return FirstPart::Failed;

@@ -13,6 +13,7 @@
 
 #include "base/result.hpp"
 #include "regex/regex.hpp"
+#include "workspace-index/walk.hpp"
 
 namespace workspace_index {
 
@@ -77,8 +78,6 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
                                              const std::vector<std::string>& files,
                                              const SearchQuery& query, std::size_t limit);
 
-// Takes the names of a list piece by piece, in the list's order.
-using NamePieces = std::function<void(std::vector<std::string>&&)>;
 // Hands the names of a list to its argument piece by piece, as they are made.
 using NameFeed = std::function<void(const NamePieces&)>;
 

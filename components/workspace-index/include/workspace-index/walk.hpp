@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,15 @@ namespace workspace_index {
 // byte order and cut to the first `limit`. Whatever cannot be read is left out; a missing or
 // unreadable root gives an empty list.
 std::vector<std::string> walk_folder_files(const std::filesystem::path& root, std::size_t limit);
+
+// Takes the names of a list piece by piece, in the list's order.
+using NamePieces = std::function<void(std::vector<std::string>&&)>;
+
+// The names of walk_folder_files handed to `take` in pieces while the walk goes on, so that
+// the caller can start on the first folders before the last are listed: the same names in
+// the same byte order, at most `limit` of them. Only where names that are not valid UTF-8
+// turn into the same text in two folders do they come out of byte order (and the cut is then
+// taken in the order they come).
+void walk_folder_files_in_pieces(const std::filesystem::path& root, std::size_t limit, const NamePieces& take);
 
 }  // namespace workspace_index
