@@ -54,7 +54,9 @@ bool is_link(const std::filesystem::directory_entry& entry) {
 }
 
 void use_own_descriptor_table() {
-#if defined(__linux__) && defined(SYS_close_range) && defined(CLOSE_RANGE_UNSHARE)
+  // ThreadSanitizer tells descriptors apart by number across the process: the same number in
+  // two tables would read to it as one descriptor shared without a lock.
+#if defined(__linux__) && defined(SYS_close_range) && defined(CLOSE_RANGE_UNSHARE) && !defined(__SANITIZE_THREAD__)
   // One step: the table is copied for this thread and, in the copy, every descriptor above
   // standard error closed, so no copy of another thread's descriptor outlives the call.
   (void)::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_UNSHARE);

@@ -81,7 +81,8 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
 // the other threads share (many threads opening small files spend much of their time there).
 // For a thread that uses no descriptor but those and the ones it opens itself: it no longer
 // sees the others' descriptors, and holds none of them open (a pipe another thread closes
-// ends at once). Does nothing where the system has no such thing or refuses.
+// ends at once). Does nothing where the system has no such thing or refuses, and in a build
+// under ThreadSanitizer.
 void use_own_descriptor_table();
 
 // The last modification time and the size of an entry.
