@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "doc-view/doc_kind.hpp"
 #include "files/files.hpp"
@@ -100,8 +100,8 @@ StagedSources collect_sources_staged(const std::string& folder) {
       return git_graph::git_toplevel(native).has_value();
     });
   } catch (const std::system_error&) {
-    // No thread to spare: the list in one piece. A future left without a thread is never
-    // waited for.
+    // No thread to spare: the list in one piece (an untracked listing already started is
+    // waited for as the state goes).
     return {[folder](const NamePieces& take) {
               take(collect_sources(folder));
               return FirstPart::Listed;
