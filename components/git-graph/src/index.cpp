@@ -124,24 +124,32 @@ std::optional<std::string> index_entries_text(std::string_view bytes, std::size_
 
 namespace {
 
+// What a ".git" entry says: there is none (discovery goes on up), it names a git folder, or it
+// is something this reader leaves to git (a link, a file that is not a "gitdir:" line...).
+struct DotGit {
+  enum class Kind : std::uint8_t { None, Folder, Unknown } kind = Kind::None;
+  fs::path folder;
+};
+
 // The git folder that a ".git" entry at `dot_git` names: the folder itself, or the one that a
 // "gitdir: {path}" file points at (relative to the file's folder unless absolute).
-std::optional<fs::path> git_folder(const fs::path& dot_git) {
+DotGit git_folder(const fs::path& dot_git) {
   std::error_code ec;
   const auto status = fs::symlink_status(dot_git, ec);
-  if (ec) return std::nullopt;
-  if (fs::is_directory(status)) return dot_git;
-  if (!fs::is_regular_file(status)) return std::nullopt;
+  if (status.type() == fs::file_type::not_found) return {};
+  if (ec) return {DotGit::Kind::Unknown, {}};
+  if (fs::is_directory(status)) return {DotGit::Kind::Folder, dot_git};
+  if (!fs::is_regular_file(status)) return {DotGit::Kind::Unknown, {}};
   auto text = files::read_plain_file(dot_git, 64 * 1024, files::Links::Skip);
-  if (!text) return std::nullopt;
+  if (!text) return {DotGit::Kind::Unknown, {}};
   std::string_view line = *text;
   constexpr std::string_view tag = "gitdir: ";
-  if (!line.starts_with(tag)) return std::nullopt;
+  if (!line.starts_with(tag)) return {DotGit::Kind::Unknown, {}};
   line.remove_prefix(tag.size());
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.empty()) return std::nullopt;
+  if (line.empty()) return {DotGit::Kind::Unknown, {}};
   fs::path target = files::native_path(line);
-  return target.is_absolute() ? target : dot_git.parent_path() / target;
+  return {DotGit::Kind::Folder, target.is_absolute() ? target : dot_git.parent_path() / target};
 }
 
 // The folders of GIT_CEILING_DIRECTORIES, which discovery never moves up into.
@@ -187,10 +195,14 @@ std::optional<std::string> tracked_files_text_from_index(const std::filesystem::
   const auto limits = ceilings();
   fs::path top = start;
   if (!top.has_filename() && top.has_relative_path()) top = top.parent_path();
-  std::optional<fs::path> git_dir;
+  fs::path git_dir;
   while (true) {
-    git_dir = git_folder(top / ".git");
-    if (git_dir) break;
+    const DotGit found = git_folder(top / ".git");
+    if (found.kind == DotGit::Kind::Unknown) return std::nullopt;
+    if (found.kind == DotGit::Kind::Folder) {
+      git_dir = found.folder;
+      break;
+    }
     const fs::path parent = top.parent_path();
     if (parent == top) return std::nullopt;
     for (const auto& limit : limits) {
@@ -207,7 +219,7 @@ std::optional<std::string> tracked_files_text_from_index(const std::filesystem::
     prefix += text;
     prefix += '/';
   }
-  auto bytes = files::read_plain_file(*git_dir / "index", max_index_size, files::Links::Follow);
+  auto bytes = files::read_plain_file(git_dir / "index", max_index_size, files::Links::Follow);
   if (!bytes) return std::nullopt;
   for (std::size_t hash_size : {std::size_t{20}, std::size_t{32}}) {
     if (auto listing = detail::index_entries_text(*bytes, hash_size, prefix)) {

@@ -331,6 +331,10 @@ TEST(RealGitTest, IndexFileReadsAsGitListsIt) {
     SCOPED_TRACE("SHA-256");
     same_as_git(outside.path() / "sha");
   }
+  // A ".git" this reader cannot follow is left to git, never passed over for the repository
+  // around it.
+  outside.write("sha/inner/.git", "not a gitdir line\n");
+  EXPECT_EQ(tracked_files_text_from_index(outside.path() / "sha" / "inner"), std::nullopt);
 }
 
 TEST(RealGitTest, BranchesRemoteAndDefaultBranch) {
