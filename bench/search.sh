@@ -5,7 +5,9 @@
 # tree and once outside any:
 #   uniform   20 000 AdvPL sources of about 10 KB (about 200 MB);
 #   longtail  39 000 files of about 960 MB whose sizes have a long tail (most of 5-50 KB, a
-#             hundred of 1-4 MB), most of them without a match for the searches below.
+#             hundred of 1-4 MB), most of them without a match for the searches below;
+#   small     200 000 sources of a few lines each in 2 000 folders (about 12 MB), CR LF, one in
+#             a hundred with a match: a workspace where opening files is most of the work.
 #
 #   bench/search.sh                      # build, generate (first run only) and compare
 #   FILES=2000 bench/search.sh           # a smaller uniform workspace
@@ -19,7 +21,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="$here/out/search"
 files="${FILES:-20000}"
 runs="${RUNS:-9}"
-corpora="${CORPORA:-uniform longtail}"
+corpora="${CORPORA:-uniform longtail small}"
 
 need rg ripgrep
 need ctags universal-ctags
@@ -163,6 +165,30 @@ print(f"39000 sources, {total / 1e6:.0f} MB", file=sys.stderr)
 PY
 }
 
+generate_small() {  # generate_small <folder>
+  python3 - "$1" <<'PY'
+import os, random, sys
+
+dest = sys.argv[1]
+rng = random.Random(20261227)
+for d in range(2000):
+    folder = os.path.join(dest, "src", f"m{d // 100:02d}", f"d{d:04d}")
+    os.makedirs(folder, exist_ok=True)
+    for f in range(100):
+        lock = "\tRecLock('SA1', .T.)\r\n" if rng.random() < 0.01 else ""
+        with open(os.path.join(folder, f"f{f:03d}.prw"), "w", newline="") as out:
+            out.write(f"Static Function F{d:04d}{f:03d}()\r\n{lock}Return\r\n")
+print("200000 sources", file=sys.stderr)
+PY
+}
+
+if [[ " $corpora " == *" small "* && ! -f "$out/small/.done" ]]; then
+  rm -rf "$out/small"
+  mkdir -p "$out/small/git" "$out/small/plain"
+  generate_small "$out/small/plain"
+  copy_into_git "$out/small"
+  touch "$out/small/.done"
+fi
 if [[ " $corpora " == *" uniform "* && ! -f "$out/uniform/.done-$files" ]]; then
   rm -rf "$out/uniform"
   mkdir -p "$out/uniform/git" "$out/uniform/plain"
@@ -182,7 +208,7 @@ build_bench zentrio
 zentrio="$root/build-bench/zentrio"
 
 # The plain copy must not be seen as part of the zentrio repository around bench/out.
-export GIT_CEILING_DIRECTORIES="$out/uniform:$out/longtail"
+export GIT_CEILING_DIRECTORIES="$out/uniform:$out/longtail:$out/small"
 
 ctags_def=(--langdef=advpl --langmap=advpl:.prw.tlpp.prx.th
   '--regex-advpl=/^[ \t]*(static[ \t]+|user[ \t]+|main[ \t]+)?function[ \t]+([a-z0-9_]+)/\2/f,function/i'
@@ -209,6 +235,11 @@ for corpus in $corpora; do
         "rg -i --column -n 'Static Function \\w+Pedido' $(q "$dir")"
       compare "$label symbols" "$zentrio symbols $(q "$dir")" "ctags ${ctags_def[*]@Q} $(q "$dir")"
       compare "$label symbols consulta" "$zentrio symbols $(q "$dir") pedcli" "ctags ${ctags_def[*]@Q} $(q "$dir")"
+      continue
+    fi
+    if [ "$corpus" = small ]; then
+      compare "$label search RecLock (ignore case)" "$zentrio search $(q "$dir") RecLock" "rg -i --column -n RecLock $(q "$dir")"
+      compare "$label search reclock --word" "$zentrio search $(q "$dir") reclock --word" "rg -i -w --column -n reclock $(q "$dir")"
       continue
     fi
     compare "$label search RecLock (ignore case)" "$zentrio search $(q "$dir") RecLock" "rg -i --column -n RecLock $(q "$dir")"
