@@ -157,14 +157,9 @@ std::vector<fs::path> ceilings() {
   std::vector<fs::path> folders;
   auto value = process::environment_variable("GIT_CEILING_DIRECTORIES");
   if (!value) return folders;
-#ifdef _WIN32
-  constexpr char separator = ';';
-#else
-  constexpr char separator = ':';
-#endif
   std::string_view rest = *value;
   while (!rest.empty()) {
-    const std::size_t cut = rest.find(separator);
+    const std::size_t cut = rest.find(files::path_list_separator);
     std::string_view entry = rest.substr(0, cut);
     if (!entry.empty()) folders.push_back(files::native_path(entry).lexically_normal());
     if (cut == std::string_view::npos) break;

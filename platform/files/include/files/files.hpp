@@ -44,6 +44,13 @@ base::Result<std::string, IoError> read_file(const std::string& path);
 base::Result<void, IoError> write_file(const std::string& path, std::string_view bytes,
                                        NewFile new_file = NewFile::Shared);
 
+// The character between the folders of a list of folders such as PATH.
+#ifdef _WIN32
+inline constexpr char path_list_separator = ';';
+#else
+inline constexpr char path_list_separator = ':';
+#endif
+
 // The system's form of the UTF-8 path text `utf8`: on Windows widened from UTF-8, never read
 // in the ANSI code page; elsewhere the same bytes.
 std::filesystem::path native_path(std::string_view utf8);
