@@ -208,8 +208,8 @@ GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo
   return ls_files(repo, {"ls-files", "-z", "--cached", "--others", "--exclude-standard"});
 }
 
-GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo) {
-  return ls_files(repo, {"ls-files", "-z", "--cached"});
+GitResult<std::string> tracked_files_text(const std::filesystem::path& repo) {
+  return run_git(repo, {"ls-files", "-z", "--cached"});
 }
 
 GitResult<void> stream_tracked_files(const std::filesystem::path& repo, const NamePieces& take) {

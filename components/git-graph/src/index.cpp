@@ -224,8 +224,4 @@ std::optional<std::string> tracked_files_text_from_index(const std::filesystem::
   return std::nullopt;
 }
 
-GitResult<std::string> tracked_files_text(const std::filesystem::path& repo) {
-  return run_git(repo, {"ls-files", "-z", "--cached"});
-}
-
 }  // namespace git_graph

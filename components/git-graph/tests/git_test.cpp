@@ -228,6 +228,18 @@ TEST(RealGitTest, ListFilesTrackedUntrackedIgnoredDeleted) {
   EXPECT_EQ(*sub, (std::vector<std::string>{"c.tlpp"}));
 }
 
+// The tracked files as stream_tracked_files hands them over, sorted without repeats.
+GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo) {
+  std::vector<std::string> names;
+  auto listed = stream_tracked_files(repo, [&](std::vector<std::string>&& piece) {
+    names.insert(names.end(), piece.begin(), piece.end());
+  });
+  if (!listed) return base::fail(std::move(listed).error());
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 TEST(RealGitTest, TrackedAndUntrackedHalvesMergeToListFiles) {
   ZENTRIO_REQUIRE_GIT();
   Repo repo;

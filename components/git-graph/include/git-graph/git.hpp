@@ -54,12 +54,10 @@ std::string default_branch(const std::filesystem::path& repo);
 // byte order without duplicates, each name exactly as git reported it.
 GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo);
 
-// The two halves of list_files, for a caller that starts on one while the other runs: the
-// tracked files ("ls-files -z --cached", from the index alone, quick) and the untracked files
-// that are not ignored ("ls-files -z --others --exclude-standard", which walks the work tree).
-// Each sorted and without duplicates as list_files is; no name is in both, and their merge is
-// list_files' list.
-GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::path& repo);
+// The untracked files that are not ignored ("ls-files -z --others --exclude-standard", which
+// walks the work tree), sorted and without duplicates as list_files is: the half of list_files
+// that stream_tracked_files (below) does not give. No name is in both, and the merge of the
+// two, sorted, is list_files' list.
 GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo);
 
 // What "ls-files -z --cached" prints, as lossy UTF-8: the tracked files, each followed by a
@@ -76,7 +74,8 @@ std::optional<std::string> tracked_files_text_from_index(const std::filesystem::
 // Takes the names of a listing piece by piece, in the listing's order.
 using NamePieces = std::function<void(std::vector<std::string>&&)>;
 
-// The tracked files of list_tracked_files as git prints them, handed to `take` while git is
+// The tracked files ("ls-files -z --cached", from the index alone) as git prints them, handed
+// to `take` while git is
 // still writing the rest (a piece per read of git's output; git lists from the index, in byte
 // order, a name once for each stage of an unmerged file). The caller sorts and drops repeats
 // if it must. The names taken before a failure are part of a listing that failed.
