@@ -5,8 +5,8 @@
 #include <string>
 
 #include "advpl-format/format.hpp"
-#include "doc-view/csv.hpp"
-#include "doc-view/xml.hpp"
+#include "csv_internal.hpp"
+#include "xml_internal.hpp"
 
 namespace {
 

@@ -14,10 +14,11 @@
 
 #include "advpl-syntax/encoding.hpp"
 #include "check.hpp"
-#include "doc-view/csv.hpp"
+#include "csv_internal.hpp"
 #include "doc-view/format.hpp"
+#include "format_internal.hpp"
 #include "doc-view/text.hpp"
-#include "doc-view/xml.hpp"
+#include "xml_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace {

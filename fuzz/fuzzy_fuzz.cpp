@@ -14,7 +14,7 @@
 #include "check.hpp"
 #include "utf32.hpp"
 #include "unicode/unicode.hpp"
-#include "workspace-index/fuzzy.hpp"
+#include "fuzzy_internal.hpp"
 
 namespace {
 

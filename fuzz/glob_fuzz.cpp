@@ -15,7 +15,7 @@
 #include "check.hpp"
 #include "utf32.hpp"
 #include "unicode/unicode.hpp"
-#include "workspace-index/glob.hpp"
+#include "glob_internal.hpp"
 
 namespace {
 

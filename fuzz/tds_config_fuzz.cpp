@@ -15,7 +15,7 @@
 
 #include "check.hpp"
 #include "json/json.hpp"
-#include "tds/jsonc.hpp"
+#include "jsonc_internal.hpp"
 #include "tds/launch.hpp"
 #include "tds/server.hpp"
 #include "unicode/unicode.hpp"

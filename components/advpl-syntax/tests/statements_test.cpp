@@ -86,7 +86,8 @@ TEST(GroupStatements, WordsAreUpperCasedForWordKindsOnly) {
     std::vector<advpl_syntax::Token> tokens = advpl_syntax::tokenize(c.src, false);
     std::vector<Statement> statements = advpl_syntax::group_statements(c.src, tokens);
     ASSERT_EQ(statements.size(), 1u);
-    EXPECT_EQ(statements[0].words.to_vector(), c.want);
+    const advpl_syntax::StatementWords& words = statements[0].words;
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.end()), c.want);
     EXPECT_EQ(advpl_syntax::statement_words(statements[0].tokens, c.src), c.want);
   }
 }

@@ -2,7 +2,7 @@
 // text. The delimiter is matched as its UTF-8 byte sequence: in UTF-8 a whole encoded
 // character can only match at a character boundary, so working on bytes never splits one.
 // format_csv streams the records straight into the output instead of building a table.
-#include "doc-view/csv.hpp"
+#include "csv_internal.hpp"
 
 #include <array>
 #include <cstring>

@@ -3,12 +3,13 @@
 // line-ending style; the JSON formatter reads the document into the platform's JSON value
 // and writes it back with two blanks per level.
 #include "doc-view/format.hpp"
+#include "format_internal.hpp"
 
 #include <vector>
 
-#include "doc-view/csv.hpp"
+#include "csv_internal.hpp"
 #include "doc-view/text.hpp"
-#include "doc-view/xml.hpp"
+#include "xml_internal.hpp"
 #include "json/json.hpp"
 #include "text_internal.hpp"
 #include "unicode/unicode.hpp"

@@ -4,13 +4,13 @@
 // element's opening tag goes out at once, and its text children wait until the element
 // closes (then it may fit on one line) or until a child of another kind arrives. Texts and
 // names are views into the document; only the normalised tag is built, in one reused
-// buffer. write_xml_node drives the same writer over a tree, so both follow one set of
-// layout rules. Nesting is bounded by max_xml_depth.
-#include "doc-view/xml.hpp"
+// buffer. Nesting is bounded by max_xml_depth.
+#include "xml_internal.hpp"
 
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "doc-view/text.hpp"
 #include "text_internal.hpp"
@@ -371,23 +371,6 @@ base::Status parse_xml(std::string_view text, XmlWriter& writer) {
   return {};
 }
 
-void write_tree(const XmlNode& node, XmlWriter& writer) {
-  if (const auto* text = std::get_if<XmlText>(&node.value)) {
-    writer.text(text->text);
-  } else if (const auto* verbatim = std::get_if<XmlVerbatim>(&node.value)) {
-    writer.verbatim(verbatim->text);
-  } else {
-    const XmlElement& element = std::get<XmlElement>(node.value);
-    if (element.self_closing && element.children.empty()) {
-      writer.empty_element(element.open_tag);
-      return;
-    }
-    writer.open(element.open_tag, element.name);
-    for (const XmlNode& child : element.children) write_tree(child, writer);
-    writer.close();
-  }
-}
-
 }  // namespace
 
 std::string normalize_tag(std::string_view tag_text) {
@@ -395,11 +378,6 @@ std::string normalize_tag(std::string_view tag_text) {
   out.reserve(tag_text.size());
   normalize_tag_into(tag_text, out);
   return out;
-}
-
-void write_xml_node(const XmlNode& node, std::size_t depth, std::string& out) {
-  XmlWriter writer(out, depth);
-  write_tree(node, writer);
 }
 
 base::Result<std::string> format_xml(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "doc-view/csv.hpp"
+#include "csv_internal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "doc-view/format.hpp"
+#include "format_internal.hpp"
 
 #include <gtest/gtest.h>
 

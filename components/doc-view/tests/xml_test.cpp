@@ -1,4 +1,4 @@
-#include "doc-view/xml.hpp"
+#include "xml_internal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -160,23 +160,6 @@ TEST(Xml, NormalizeTag) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(normalize_tag(c.input), c.want);
   }
-}
-
-TEST(Xml, WriteNodeLaysOutATreeAtItsDepth) {
-  using doc_view::XmlElement;
-  using doc_view::XmlNode;
-  using doc_view::XmlText;
-  XmlElement inner{"<b>", "b", {}, false};
-  inner.children.push_back(XmlNode{XmlText{"  um  "}});
-  inner.children.push_back(XmlNode{XmlText{"dois"}});
-  XmlElement outer{"<a>", "a", {}, false};
-  outer.children.push_back(XmlNode{XmlText{"antes\n\n depois "}});
-  outer.children.push_back(XmlNode{std::move(inner)});
-  outer.children.push_back(XmlNode{XmlElement{"<c/>", "c", {}, true}});
-  outer.children.push_back(XmlNode{XmlElement{"<d>", "d", {}, false}});
-  std::string out = "x\n";
-  doc_view::write_xml_node(XmlNode{std::move(outer)}, 1, out);
-  EXPECT_EQ(out, "x\n  <a>\n    antes\n    depois\n    <b>um dois</b>\n    <c/>\n    <d></d>\n  </a>\n");
 }
 
 TEST(Xml, NulBytesAndMalformedUtf8AreText) {

@@ -5,7 +5,7 @@
 #include "common_internal.hpp"
 #include "tds/server.hpp"
 #include "files/files.hpp"
-#include "tds/jsonc.hpp"
+#include "jsonc_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace tds {

@@ -2,7 +2,7 @@
 // both follow strings ('"' enters and leaves, '\' takes the next byte along) so that comment
 // markers and commas inside strings are kept. Only ASCII bytes carry meaning, so a multi-byte
 // character is always copied or dropped whole.
-#include "tds/jsonc.hpp"
+#include "jsonc_internal.hpp"
 
 namespace tds {
 namespace {

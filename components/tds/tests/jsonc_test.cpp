@@ -1,4 +1,4 @@
-#include "tds/jsonc.hpp"
+#include "jsonc_internal.hpp"
 
 #include <gtest/gtest.h>
 

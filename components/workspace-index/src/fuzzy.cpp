@@ -4,7 +4,7 @@
 // query character the first word start or the first index right after the previous choice,
 // falling back to the latest index. The positions are then scored by the table of points
 // below; sorting happens once, over the matching candidates only.
-#include "workspace-index/fuzzy.hpp"
+#include "fuzzy_internal.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // any number of leading folders. A glob without "/" is tried on the file name and on every
 // component of a path; one with "/" must match the whole path or the path after any number
 // of its leading components, followed by nothing or by "/" and anything.
-#include "workspace-index/glob.hpp"
+#include "glob_internal.hpp"
 
 #include "unicode/unicode.hpp"
 

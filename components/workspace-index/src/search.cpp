@@ -28,7 +28,7 @@
 #include "advpl-syntax/encoding.hpp"
 #include "files/files.hpp"
 #include "unicode/unicode.hpp"
-#include "workspace-index/glob.hpp"
+#include "glob_internal.hpp"
 #include "workspace-index/par_map.hpp"
 
 namespace workspace_index {

@@ -17,7 +17,7 @@
 #include "lines_internal.hpp"
 #include "symbols_internal.hpp"
 #include "unicode/unicode.hpp"
-#include "workspace-index/fuzzy.hpp"
+#include "fuzzy_internal.hpp"
 #include "workspace-index/par_map.hpp"
 
 namespace workspace_index {

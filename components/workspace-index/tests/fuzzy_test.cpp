@@ -1,4 +1,4 @@
-#include "workspace-index/fuzzy.hpp"
+#include "fuzzy_internal.hpp"
 
 #include <gtest/gtest.h>
 

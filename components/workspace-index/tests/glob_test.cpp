@@ -1,4 +1,4 @@
-#include "workspace-index/glob.hpp"
+#include "glob_internal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -30,8 +30,6 @@ class StatementWords {
   const std::string& operator[](std::size_t i) const { return words_[i]; }
   const std::string* begin() const { return words_.data(); }
   const std::string* end() const { return words_.data() + size_; }
-  // The words as a list, for comparisons and printing.
-  std::vector<std::string> to_vector() const { return {begin(), end()}; }
 
  private:
   std::array<std::string, 3> words_;

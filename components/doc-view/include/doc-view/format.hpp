@@ -1,5 +1,4 @@
-// The one entry point of the document formatters, dispatching on the document kind, and the
-// JSON, Markdown and plain-text formatters.
+// The one entry point of the document formatters, dispatching on the document kind.
 #pragma once
 
 #include <string>
@@ -13,17 +12,5 @@ namespace doc_view {
 // The text reformatted by the formatter of `kind`, or a complete Portuguese error text (the
 // source kinds are refused: they have their own formatter).
 base::Result<std::string> format_document(DocKind kind, std::string_view text);
-
-// The JSON document pretty-printed with two blanks per level, members in reading order;
-// fails with "JSON inválido: {message} at line {} column {}".
-base::Result<std::string> format_json(std::string_view text);
-
-// Markdown tidied line by line: trailing blanks removed (two-blank hard breaks kept), one
-// empty line around headings and fenced blocks, runs of empty lines collapsed. Infallible.
-std::string format_markdown(std::string_view text);
-
-// Plain text with trailing white space removed from every line and no empty lines at the
-// end. Infallible.
-std::string format_text(std::string_view text);
 
 }  // namespace doc_view
