@@ -34,6 +34,63 @@ std::uint32_t be32(const unsigned char* p) {
 
 std::uint16_t be16(const unsigned char* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
+// Reads the name of a version 4 entry at `name_at` into `name`: the previous name without its
+// last `cut` bytes (a variable-length number), then a NUL-ended suffix; no padding. Gives the
+// offset after the NUL, or nothing when the bytes before `end` do not hold such a name.
+std::optional<std::size_t> read_prefixed_name(std::string_view bytes, std::size_t name_at, std::size_t end,
+                                              const std::string& previous, std::string& name) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t p = name_at;
+  if (p >= end) return std::nullopt;
+  unsigned char c = data[p++];
+  std::uint64_t cut = c & 0x7F;
+  while ((c & 0x80) != 0) {
+    if (p >= end || cut > (UINT64_MAX >> 8)) return std::nullopt;
+    c = data[p++];
+    cut = ((cut + 1) << 7) | (c & 0x7F);
+  }
+  if (cut > previous.size()) return std::nullopt;
+  const void* nul = std::memchr(data + p, 0, end - p);
+  if (nul == nullptr) return std::nullopt;
+  const std::size_t suffix_end = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data);
+  name.assign(previous, 0, previous.size() - static_cast<std::size_t>(cut));
+  name.append(bytes.substr(p, suffix_end - p));
+  return suffix_end + 1;
+}
+
+// Reads the name of a version 2 or 3 entry that starts at `at` into `name`: NUL-ended, then
+// one to eight NULs in all pad the entry to a multiple of eight bytes. Gives the offset of the
+// next entry, or nothing when the bytes before `end` do not hold such a name.
+std::optional<std::size_t> read_padded_name(std::string_view bytes, std::size_t at, std::size_t name_at,
+                                            std::size_t end, std::string& name) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const void* nul = std::memchr(data + name_at, 0, end - name_at);
+  if (nul == nullptr) return std::nullopt;
+  const std::size_t name_end = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data);
+  name.assign(bytes.substr(name_at, name_end - name_at));
+  const std::size_t entry_end = at + ((name_at - at + name.size() + 8) & ~std::size_t{7});
+  if (entry_end > end) return std::nullopt;
+  for (std::size_t p = name_end; p < entry_end; ++p) {
+    if (data[p] != 0) return std::nullopt;
+  }
+  return entry_end;
+}
+
+// True when the extensions from `at` to `end` are each a signature and a size that fit, and
+// every signature starts with a capital letter. The others change how the entries read (a
+// split index keeps most of them in another file, a sparse one holds folders in place of their
+// files): none is read here.
+bool only_optional_extensions(const unsigned char* data, std::size_t at, std::size_t end) {
+  while (at < end) {
+    if (end - at < 8) return false;
+    if (data[at] < 'A' || data[at] > 'Z') return false;
+    const std::uint32_t length = be32(data + at + 4);
+    if (end - at - 8 < length) return false;
+    at += 8 + length;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -62,39 +119,10 @@ std::optional<std::string> index_entries_text(std::string_view bytes, std::size_
       name_at += 2;
     }
     const std::size_t length_field = flags & 0x0FFF;
-    if (version == 4) {
-      // The name is the previous one without its last `cut` bytes, followed by a NUL-ended
-      // suffix; no padding.
-      std::uint64_t cut = 0;
-      std::size_t p = name_at;
-      if (p >= end) return std::nullopt;
-      unsigned char c = data[p++];
-      cut = c & 0x7F;
-      while ((c & 0x80) != 0) {
-        if (p >= end || cut > (UINT64_MAX >> 8)) return std::nullopt;
-        c = data[p++];
-        cut = ((cut + 1) << 7) | (c & 0x7F);
-      }
-      if (cut > previous.size()) return std::nullopt;
-      const void* nul = std::memchr(data + p, 0, end - p);
-      if (nul == nullptr) return std::nullopt;
-      const std::size_t suffix_end = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data);
-      name.assign(previous, 0, previous.size() - static_cast<std::size_t>(cut));
-      name.append(bytes.substr(p, suffix_end - p));
-      at = suffix_end + 1;
-    } else {
-      const void* nul = std::memchr(data + name_at, 0, end - name_at);
-      if (nul == nullptr) return std::nullopt;
-      const std::size_t name_end = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data);
-      name.assign(bytes.substr(name_at, name_end - name_at));
-      // One to eight NULs pad the entry to a multiple of eight bytes.
-      const std::size_t entry_end = at + ((name_at - at + name.size() + 8) & ~std::size_t{7});
-      if (entry_end > end) return std::nullopt;
-      for (std::size_t p = name_end; p < entry_end; ++p) {
-        if (data[p] != 0) return std::nullopt;
-      }
-      at = entry_end;
-    }
+    auto next = version == 4 ? read_prefixed_name(bytes, name_at, end, previous, name)
+                             : read_padded_name(bytes, at, name_at, end, name);
+    if (!next) return std::nullopt;
+    at = *next;
     if (name.empty() || (length_field < 0x0FFF && length_field != name.size()) ||
         (length_field == 0x0FFF && name.size() < 0x0FFF)) {
       return std::nullopt;
@@ -107,16 +135,7 @@ std::optional<std::string> index_entries_text(std::string_view bytes, std::size_
     }
     previous.swap(name);
   }
-  // Extensions: a signature and a size each. Those whose signature does not start with a
-  // capital letter change how the entries read (a split index keeps most of them in another
-  // file, a sparse one holds folders in place of their files): none is read here.
-  while (at < end) {
-    if (end - at < 8) return std::nullopt;
-    if (data[at] < 'A' || data[at] > 'Z') return std::nullopt;
-    const std::uint32_t length = be32(data + at + 4);
-    if (end - at - 8 < length) return std::nullopt;
-    at += 8 + length;
-  }
+  if (!only_optional_extensions(data, at, end)) return std::nullopt;
   return listing;
 }
 
