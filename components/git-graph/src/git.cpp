@@ -208,16 +208,8 @@ GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo
   return ls_files(repo, {"ls-files", "-z", "--cached", "--others", "--exclude-standard"});
 }
 
-GitResult<std::string> tracked_files_text(const std::filesystem::path& repo) {
-  return run_git(repo, {"ls-files", "-z", "--cached"});
-}
-
 GitResult<void> stream_tracked_files(const std::filesystem::path& repo, const NamePieces& take) {
   return stream_ls_files(repo, {"ls-files", "-z", "--cached"}, take);
-}
-
-GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo) {
-  return ls_files(repo, {"ls-files", "-z", "--others", "--exclude-standard"});
 }
 
 }  // namespace git_graph

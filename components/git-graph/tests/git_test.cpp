@@ -240,7 +240,14 @@ GitResult<std::vector<std::string>> list_tracked_files(const std::filesystem::pa
   return names;
 }
 
-TEST(RealGitTest, TrackedAndUntrackedHalvesMergeToListFiles) {
+// What git prints for the tracked files of a folder, the text the index file is read as.
+GitResult<std::string> tracked_files_text(const std::filesystem::path& folder) {
+  return run_git(folder, {"ls-files", "-z", "--cached"});
+}
+
+// The tracked files come streamed from the index alone; list_files adds the untracked files
+// that are not ignored, in one order.
+TEST(RealGitTest, TrackedFilesStreamAndListFilesAddsTheUntracked) {
   ZENTRIO_REQUIRE_GIT();
   Repo repo;
   repo.write(".gitignore", "*.log\nbuild/\n");
@@ -257,20 +264,12 @@ TEST(RealGitTest, TrackedAndUntrackedHalvesMergeToListFiles) {
   repo.write("b.prw", "changed");    // tracked and modified: listed once
   std::filesystem::remove(repo.path() / "gone.prw");
 
-  for (const auto& folder : {repo.path(), repo.path() / "sub"}) {
-    SCOPED_TRACE(folder.string());
-    auto tracked = list_tracked_files(folder);
-    auto untracked = list_untracked_files(folder);
-    auto whole = list_files(folder);
-    ASSERT_TRUE(tracked.has_value() && untracked.has_value() && whole.has_value());
-    std::vector<std::string> merged;
-    std::merge(tracked->begin(), tracked->end(), untracked->begin(), untracked->end(), std::back_inserter(merged));
-    EXPECT_EQ(merged, *whole);
-  }
   EXPECT_EQ(list_tracked_files(repo.path()).value(),
             (std::vector<std::string>{".gitignore", "b.prw", "gone.prw", "sub/c.tlpp", "sub/z.prw"}));
-  EXPECT_EQ(list_untracked_files(repo.path()).value(), (std::vector<std::string>{"a.prw", "sub/d.prw"}));
-  EXPECT_EQ(list_untracked_files(repo.path() / "sub").value(), (std::vector<std::string>{"d.prw"}));
+  EXPECT_EQ(list_tracked_files(repo.path() / "sub").value(), (std::vector<std::string>{"c.tlpp", "z.prw"}));
+  EXPECT_EQ(list_files(repo.path()).value(), (std::vector<std::string>{".gitignore", "a.prw", "b.prw", "gone.prw",
+                                                                       "sub/c.tlpp", "sub/d.prw", "sub/z.prw"}));
+  EXPECT_EQ(list_files(repo.path() / "sub").value(), (std::vector<std::string>{"c.tlpp", "d.prw", "z.prw"}));
 }
 
 // The index file read directly gives what git lists, whatever the index's version, the

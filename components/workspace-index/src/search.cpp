@@ -354,6 +354,9 @@ struct Piece {
   const std::string* before = nullptr;
   std::atomic<bool> repeats{false};
   std::atomic<bool>* out_of_order = nullptr;
+  // For a list that may not be the one reported on: 1 for each file left unsearched because
+  // it came after the list's cut.
+  std::vector<char> skipped;
 };
 
 // True when the file at `i` of `piece` repeats the name before it; marks the piece as having
@@ -437,7 +440,11 @@ void search_queued(WorkQueue& queue, const std::filesystem::path& root, const re
     auto [piece, i] = *next;
     const std::size_t index = piece->first + i;
     // Every file is checked for a repeat, those beyond the cut too: the merge relies on it.
-    if (repeated_name(*piece, i) || piece->cut->beyond(index)) continue;
+    if (repeated_name(*piece, i)) continue;
+    if (piece->cut->beyond(index)) {
+      if (!piece->skipped.empty()) piece->skipped[i] = 1;
+      continue;
+    }
     try {
       auto file = search_file(root, regex, limit, piece->names[i]);
       if (file) piece->cut->found(index, file->matches.size());
@@ -572,8 +579,53 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
   return merge_found(std::move(found), kept.size(), limit);
 }
 
-base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root, const NameFeed& first,
-                                                    const std::function<std::vector<std::string>()>& rest,
+namespace {
+
+// Where the result of one file of the list is: a piece and an index in it.
+struct Slot {
+  Piece* piece = nullptr;
+  std::size_t i = 0;
+};
+
+// The names handed ahead, in their order, each once (a name repeated at once, as git lists an
+// unmerged file once per stage, is one file: its first place holds its result).
+class AheadNames {
+ public:
+  explicit AheadNames(std::list<Piece>& pieces) : piece_(pieces.begin()), end_(pieces.end()) {}
+
+  // The next name, or nothing at the end; `disorder` is set when a name comes below the one
+  // before it.
+  std::optional<Slot> next() {
+    while (piece_ != end_) {
+      if (i_ == piece_->names.size()) {
+        ++piece_;
+        i_ = 0;
+        continue;
+      }
+      const std::string& name = piece_->names[i_];
+      if (previous_ != nullptr && name <= *previous_) {
+        if (name < *previous_) disorder = true;
+        ++i_;
+        continue;
+      }
+      previous_ = &name;
+      return Slot{&*piece_, i_++};
+    }
+    return std::nullopt;
+  }
+
+  bool disorder = false;
+
+ private:
+  std::list<Piece>::iterator piece_, end_;
+  std::size_t i_ = 0;
+  const std::string* previous_ = nullptr;
+};
+
+}  // namespace
+
+base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root, const NameFeed& ahead,
+                                                    const std::function<std::vector<std::string>()>& list,
                                                     const SearchQuery& query, std::size_t limit) {
   auto compiled = build_query_regex(query);
   if (!compiled) return base::fail(std::move(compiled).error());
@@ -581,83 +633,92 @@ base::Result<SearchResults> search_workspace_staged(const std::filesystem::path&
   auto include = compile_glob_list(query.include);
   auto exclude = compile_glob_list(query.exclude);
 
-  // The pieces of the first list are searched as they come; the second list, one piece, once
-  // `rest` has made it. std::list keeps each piece where the queue points at it.
-  CutFinder first_cut(limit), second_cut(limit);
-  std::list<Piece> first_pieces;
-  Piece second;
-  second.cut = &second_cut;
-  std::size_t first_count = 0;
+  // The pieces handed ahead are searched as they come; then the names of the list that were
+  // not among them, in one piece. std::list keeps each piece where the queue points at it.
+  CutFinder ahead_cut(limit), rest_cut(limit);
+  std::list<Piece> ahead_pieces;
+  Piece rest;
+  rest.cut = &rest_cut;
+  std::size_t ahead_count = 0;
   std::atomic<bool> out_of_order{false};
+  std::vector<std::string> listed;
+  std::vector<Slot> slots;
+  // True when every name handed ahead is in the list and in its order: only then is the cut
+  // of the names ahead a bound for the list, and the files it left unsearched need no search.
+  bool ahead_in_list = true;
   {
     WorkQueue queue;
     Workers workers(queue, root, regex, limit, std::nullopt);
-    // The names are checked for order by the workers as they take them, off this thread:
-    // a list in order, as git's and the walk's are, costs no pass of its own here.
-    first([&](std::vector<std::string>&& names) {
+    // The names are checked for order by the workers as they take them, off this thread.
+    ahead([&](std::vector<std::string>&& names) {
       auto kept = take_kept(std::move(names), include, exclude);
       if (kept.empty()) return;
-      const std::string* before = first_pieces.empty() ? nullptr : &first_pieces.back().names.back();
-      Piece& piece = first_pieces.emplace_back();
+      const std::string* before = ahead_pieces.empty() ? nullptr : &ahead_pieces.back().names.back();
+      Piece& piece = ahead_pieces.emplace_back();
       piece.names = std::move(kept);
       piece.found.resize(piece.names.size());
-      piece.first = first_count;
-      piece.cut = &first_cut;
+      piece.skipped.resize(piece.names.size());
+      piece.first = ahead_count;
+      piece.cut = &ahead_cut;
       piece.check_order = true;
       piece.before = before;
       piece.out_of_order = &out_of_order;
-      first_count += piece.names.size();
+      ahead_count += piece.names.size();
       queue.add(piece);
     });
-    second.names = take_kept(rest(), include, exclude);
-    second.found.resize(second.names.size());
-    queue.add(second);
+    // The list is the answer: each of its names takes the result of the same name searched
+    // ahead, or is searched now. The workers go on with the pieces meanwhile, and only read
+    // the names this thread reads.
+    listed = take_kept(list(), include, exclude);
+    slots.resize(listed.size());
+    AheadNames names(ahead_pieces);
+    auto next = names.next();
+    for (std::size_t j = 0; j < listed.size() && !names.disorder; ++j) {
+      while (next && next->piece->names[next->i] < listed[j]) {
+        ahead_in_list = false;
+        next = names.next();
+      }
+      if (next && next->piece->names[next->i] == listed[j]) {
+        slots[j] = *next;
+        next = names.next();
+      } else {
+        slots[j] = {&rest, rest.names.size()};
+        rest.names.push_back(listed[j]);
+      }
+    }
+    if (next) ahead_in_list = false;
+    if (names.disorder) {
+      // Out of order, the names ahead cannot be matched in one pass nor bounded by their
+      // cut: the list is searched whole.
+      rest.names = listed;
+      for (std::size_t j = 0; j < listed.size(); ++j) slots[j] = {&rest, j};
+    }
+    rest.found.resize(rest.names.size());
+    queue.add(rest);
     workers.finish();
   }
-
-  std::vector<std::string> first_names;
-  FoundFiles first_found;
-  first_names.reserve(first_count);
-  first_found.reserve(first_count);
-  for (auto& piece : first_pieces) {
-    if (!piece.repeats.load(std::memory_order_relaxed)) {
-      std::move(piece.names.begin(), piece.names.end(), std::back_inserter(first_names));
-      std::move(piece.found.begin(), piece.found.end(), std::back_inserter(first_found));
-      continue;
+  if (!ahead_in_list) {
+    // The names ahead that the list lacks may have moved their cut before files that it holds.
+    std::vector<std::string> late;
+    std::vector<std::size_t> late_slots;
+    for (std::size_t j = 0; j < slots.size(); ++j) {
+      if (slots[j].piece != &rest && slots[j].piece->skipped[slots[j].i] != 0) {
+        late_slots.push_back(j);
+        late.push_back(listed[j]);
+      }
     }
-    // A name repeated at once (git lists an unmerged file once per stage) is one file: its
-    // first place holds its result, the repeats none.
-    for (std::size_t k = 0; k < piece.names.size(); ++k) {
-      if (!first_names.empty() && piece.names[k] == first_names.back()) continue;
-      first_names.push_back(std::move(piece.names[k]));
-      first_found.push_back(std::move(piece.found[k]));
+    if (!late.empty()) {
+      FoundFiles found = search_list(root, regex, late, limit);
+      for (std::size_t k = 0; k < late_slots.size(); ++k) {
+        Slot& slot = slots[late_slots[k]];
+        slot.piece->found[slot.i] = std::move(found[k]);
+      }
     }
   }
-  if (out_of_order.load(std::memory_order_relaxed)) {
-    // Out of order, the list's cut was no bound: the list is searched anew, sorted.
-    std::sort(first_names.begin(), first_names.end());
-    first_names.erase(std::unique(first_names.begin(), first_names.end()), first_names.end());
-    first_found = search_list(root, regex, first_names, limit);
-  }
-
-  // Both lists are in byte order: their merge is the order of the whole list. A name in both
-  // is one file, searched twice alike, and kept once.
   FoundFiles found;
-  found.reserve(first_names.size() + second.names.size());
-  std::size_t files_searched = 0;
-  std::size_t i = 0, j = 0;
-  while (i < first_names.size() || j < second.names.size()) {
-    ++files_searched;
-    if (j == second.names.size() || (i < first_names.size() && first_names[i] < second.names[j])) {
-      found.push_back(std::move(first_found[i++]));
-    } else if (i == first_names.size() || second.names[j] < first_names[i]) {
-      found.push_back(std::move(second.found[j++]));
-    } else {
-      found.push_back(std::move(first_found[i++]));
-      ++j;
-    }
-  }
-  return merge_found(std::move(found), files_searched, limit);
+  found.reserve(slots.size());
+  for (const Slot& slot : slots) found.push_back(std::move(slot.piece->found[slot.i]));
+  return merge_found(std::move(found), listed.size(), limit);
 }
 
 }  // namespace workspace_index

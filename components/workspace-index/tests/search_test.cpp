@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "advpl-syntax/encoding.hpp"
@@ -152,22 +154,28 @@ TEST(Search, WorkspaceMergeAndLimit) {
   EXPECT_EQ(error.error(), "busca vazia");
 }
 
-// Two lists searched in two stages, the first handed over in pieces, give the results of
-// their merge searched at once, with enough files that both stages run on worker threads:
-// whatever the pieces, with a name repeated across pieces (git lists an unmerged file once per
-// stage), and with the first list out of order.
-TEST(Search, StagedListsGiveTheResultsOfTheirMerge) {
+// A search begun on names handed ahead gives the results of the list made afterwards searched
+// at once, whatever was guessed: the list itself in pieces, a name repeated across pieces (git
+// lists an unmerged file once per stage), names out of order, a part of the list, or names the
+// list lacks, whose matches must not move the cut before files that the list holds. There are
+// enough files that both stages run on worker threads.
+TEST(Search, StagedSearchGivesTheResultsOfTheList) {
   TempDir dir;
-  std::vector<std::string> first, rest, whole;
+  std::vector<std::string> list, part;
+  std::string many;
+  for (int i = 0; i < 6000; ++i) many += "x\n";
   for (int i = 0; i < 150; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "f%03d.prw", i);
     dir.write(name, std::string(static_cast<std::size_t>(i % 7) * 20, 'x') + "\n" + (i % 5 == 0 ? "x\n" : ""));
-    (i % 3 == 0 ? rest : first).push_back(name);
-    whole.push_back(name);
+    list.push_back(name);
+    if (i % 3 != 0) part.push_back(name);
   }
-  rest.push_back("f149.prw");  // in both lists: one file
-  std::sort(rest.begin(), rest.end());
+  // On disk but not in the list, with more matches than any limit: it sorts right after
+  // f000.prw, and once it is searched the cut of the names ahead lies before every file after.
+  dir.write("f000x.prw", many);
+  std::vector<std::string> with_foreign = list;
+  with_foreign.insert(with_foreign.begin() + 1, "f000x.prw");
   auto dump = [](const workspace_index::SearchResults& r) {
     std::string out;
     for (const auto& file : r.files) {
@@ -176,24 +184,30 @@ TEST(Search, StagedListsGiveTheResultsOfTheirMerge) {
     return out + std::to_string(r.total_matches) + " " + std::to_string(r.files_searched) + " " +
            (r.truncated ? "cut" : "whole");
   };
-  // Each feed hands over the first list as pieces of these sizes (the last takes what is left),
+  // Each feed hands over its names as pieces of these sizes (the last takes what is left),
   // repeating the last name of each piece at the head of the next when asked, or reversed.
   struct Feed {
     const char* name;
+    const std::vector<std::string>* names;
     std::vector<std::size_t> sizes;
     bool repeat = false;
     bool reversed = false;
+    bool pause = false;  // after the first piece, so that the workers search it first
   };
+  const std::vector<std::string> none;
   const Feed feeds[] = {
-      {"one piece", {}},
-      {"pieces", {1, 0, 7, 30}},
-      {"repeats", {3, 5, 40}, true},
-      {"out of order", {20, 20}, false, true},
+      {"the list in one piece", &list, {}},
+      {"the list in pieces", &list, {1, 0, 7, 30}},
+      {"repeats", &list, {3, 5, 40}, true},
+      {"out of order", &list, {20, 20}, false, true},
+      {"a part", &part, {10, 50}},
+      {"names the list lacks", &with_foreign, {2}, false, false, true},
+      {"nothing", &none, {}},
   };
   for (const auto& feed : feeds) {
     for (std::size_t limit : {std::size_t(5000), std::size_t(100), std::size_t(1)}) {
       SCOPED_TRACE(std::string(feed.name) + " " + std::to_string(limit));
-      std::vector<std::string> names = first;
+      std::vector<std::string> names = *feed.names;
       if (feed.reversed) std::reverse(names.begin(), names.end());
       bool called = false;
       auto staged = workspace_index::search_workspace_staged(
@@ -205,20 +219,21 @@ TEST(Search, StagedListsGiveTheResultsOfTheirMerge) {
               if (feed.repeat && at > 0) piece.push_back(names[at - 1]);
               for (std::size_t k = 0; k < size && at < names.size(); ++k) piece.push_back(names[at++]);
               take(std::move(piece));
+              if (feed.pause) std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
             take(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(at), names.end()));
           },
-          [&] { called = true; return rest; }, literal("x"), limit);
-      auto at_once = workspace_index::search_workspace(dir.path(), whole, literal("x"), limit);
+          [&] { called = true; return list; }, literal("x"), limit);
+      auto at_once = workspace_index::search_workspace(dir.path(), list, literal("x"), limit);
       ASSERT_TRUE(staged.has_value() && at_once.has_value());
       EXPECT_TRUE(called);
       const std::string want = dump(*at_once);
-      EXPECT_TRUE(dump(*staged) == want) << want.substr(want.size() - std::min<std::size_t>(want.size(), 80));
+      EXPECT_TRUE(dump(*staged) == want) << dump(*staged).substr(0, 300) << "\n--- want\n" << want.substr(0, 300);
     }
   }
   auto error = workspace_index::search_workspace_staged(
-      dir.path(), [&](const workspace_index::NamePieces& take) { take(std::vector<std::string>(first)); },
-      [&] { return rest; }, literal(""), 10);
+      dir.path(), [&](const workspace_index::NamePieces& take) { take(std::vector<std::string>(list)); },
+      [&] { return list; }, literal(""), 10);
   ASSERT_FALSE(error.has_value());
   EXPECT_EQ(error.error(), "busca vazia");
 }

@@ -139,7 +139,9 @@ base::Status run_lint(const Args& args) {
     return {};
   }
 
-  std::vector<std::string> paths = collect_lint_sources(collect_sources(target), target);
+  auto names = collect_sources(target);
+  if (!names) return base::fail(std::move(names).error());
+  std::vector<std::string> paths = collect_lint_sources(std::move(*names), target);
   std::vector<std::uintmax_t> sizes = source_sizes(paths);
   std::size_t begin = 0;
   for (std::size_t end : window_ends(sizes, lint_window_bytes)) {

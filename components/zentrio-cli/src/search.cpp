@@ -3,6 +3,7 @@
 // and skills (the agent skills of a folder). Each prints once, after its engine has returned.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,27 +65,21 @@ base::Status run_search(const Args& args) {
   query.include = options.value("--include").value_or("");
   query.exclude = options.value("--exclude").value_or("");
 
-  // The tracked files are searched as they are listed, and while git lists the untracked ones.
+  // The files are searched as they are guessed ahead while git lists them; git's listing is
+  // the list reported on.
   const auto root = files::native_path(folder);
   auto sources = collect_sources_staged(folder);
-  FirstPart first = FirstPart::Listed;
-  bool listing_failed = false;
+  std::optional<std::string> listing_failure;
   auto results = workspace_index::search_workspace_staged(
-      root, [&](const NamePieces& take) { first = sources.first(take); },
+      root, [&](const NamePieces& take) { sources.ahead(take); },
       [&] {
-        auto rest = sources.rest();
-        if (!rest) listing_failed = true;
-        return rest ? std::move(*rest) : std::vector<std::string>();
+        auto listed = sources.list();
+        if (listed) return std::move(*listed);
+        listing_failure = std::move(listed).error();
+        return std::vector<std::string>();
       },
       query, search_limit);
-  if (results && first == FirstPart::Wrong) {
-    // The index file read ahead was not git's answer (changed meanwhile, say): the list as git
-    // gives it now.
-    results = workspace_index::search_workspace(root, collect_sources(folder), query, search_limit);
-  } else if (results && (listing_failed || first == FirstPart::Failed)) {
-    // A failed git listing leaves the workspace without files.
-    results = workspace_index::search_workspace(root, {}, query, search_limit);
-  }
+  if (results && listing_failure) return base::fail(std::move(*listing_failure));
   if (!results) return base::fail(std::move(results).error());
 
   std::string out;
@@ -120,7 +115,8 @@ base::Status run_symbols(const Args& args) {
   workspace_index::WorkspaceIndex index{files::native_path(args[0]), {}};
   const auto started = std::chrono::steady_clock::now();
   const auto names = collect_sources(args[0]);
-  const std::size_t changed = workspace_index::refresh_index(index, names);
+  if (!names) return base::fail(names.error());
+  const std::size_t changed = workspace_index::refresh_index(index, *names);
   const std::size_t total = workspace_index::total_symbols(index);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   console::err(std::to_string(changed) + " fonte(s) indexado(s), " + std::to_string(total) + " símbolo(s) em " +

@@ -1,16 +1,23 @@
 // The workspace file list of a folder: inside a git work tree, git's own listing of the folder
-// (tracked and not-ignored untracked files); anywhere else, or when git cannot be run, the
-// folder walk.
+// (tracked and not-ignored untracked files, one run of git, so one state of its index);
+// anywhere else, or when git cannot be run, the folder walk.
+//
+// The staged form lets the search start before git has answered: the names are guessed ahead
+// (from the index file, from git's faster listing of the tracked files alone, or from the
+// walk itself) while git makes the listing, and the caller takes the listing as the answer.
 #include "sources.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "cli.hpp"
 #include "doc-view/doc_kind.hpp"
 #include "files/files.hpp"
 #include "git-graph/git.hpp"
@@ -18,58 +25,61 @@
 
 namespace zentrio_cli {
 
-std::vector<std::string> collect_sources(const std::string& folder) {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Nothing when `native` is a folder that can be listed; else "{folder}: io: {reason}" (a file
+// where the folder goes is "Not a directory").
+std::optional<std::string> folder_failure(const std::string& folder, const fs::path& native) {
+  std::error_code ec;
+  const auto status = fs::status(native, ec);
+  if (ec) return source_io_error_text(folder, ec);
+  if (!fs::is_directory(status)) return source_io_error_text(folder, std::make_error_code(std::errc::not_a_directory));
+  fs::directory_iterator listing(native, ec);
+  if (ec) return source_io_error_text(folder, ec);
+  return std::nullopt;
+}
+
+// git's listing of a folder in a work tree, or "{folder}: {git's failure}".
+base::Result<std::vector<std::string>> git_listing(const std::string& folder, const fs::path& native) {
+  auto names = git_graph::list_files(native);
+  if (!names) return base::fail(path_error_text(folder, names.error().to_string()));
+  return std::move(*names);
+}
+
+}  // namespace
+
+base::Result<std::vector<std::string>> collect_sources(const std::string& folder) {
+  const auto native = files::native_path(folder);
+  if (auto failure = folder_failure(folder, native)) return base::fail(std::move(*failure));
   // The root only tells whether git applies; the listing is asked of the folder itself so
   // that the names come relative to it.
-  const auto native = files::native_path(folder);
-  if (!git_graph::git_toplevel(native)) {
-    return workspace_index::walk_folder_files(native, walk_limit);
-  }
-  auto names = git_graph::list_files(native);
-  if (!names) return {};
-  return std::move(*names);
+  if (!git_graph::git_toplevel(native)) return workspace_index::walk_folder_files(native, walk_limit);
+  return git_listing(folder, native);
 }
 
 namespace {
 
-// What both parts of a staged list need to know: whether the folder is in a work tree (asked
-// once, when first needed) and the untracked listing.
+// What the two steps of a staged list share: whether the folder is in a work tree (asked once,
+// when first needed), git's listing, started at once, and the names the walk handed ahead.
 struct GitState {
-  std::filesystem::path folder;
+  std::string folder;
+  fs::path native;
   std::future<bool> in_work_tree;
   std::optional<bool> known;
-  std::future<git_graph::GitResult<std::vector<std::string>>> untracked;
+  std::future<base::Result<std::vector<std::string>>> listing;
+  std::optional<std::vector<std::string>> walked;
   bool in_git() {
     if (!known) known = in_work_tree.get();
     return *known;
   }
 };
 
-// The first part as git lists the tracked files, handed on from the first piece that comes
-// after the root question's answer; outside a work tree the folder walk.
-FirstPart stream_tracked(GitState& state, const NamePieces& take) {
-  auto listed = git_graph::stream_tracked_files(state.folder, [&](std::vector<std::string>&& names) {
-    if (state.in_git()) take(std::move(names));
-  });
-  if (!state.in_git()) {
-    workspace_index::walk_folder_files_in_pieces(state.folder, walk_limit, take);
-    return FirstPart::Listed;
-  }
-  return listed ? FirstPart::Listed : FirstPart::Failed;
-}
-
-// The first part read ahead from the index file (`read`), handed on in pieces of a few
-// thousand names while git lists the tracked files, then checked against git's listing.
-FirstPart read_ahead(GitState& state, const std::string& read, const NamePieces& take) {
-  std::future<git_graph::GitResult<std::string>> listed;
-  try {
-    listed = std::async(std::launch::async, [native = state.folder] { return git_graph::tracked_files_text(native); });
-  } catch (const std::system_error&) {
-    return stream_tracked(state, take);
-  }
+// Hands the NUL-ended names of an index read ahead to `take` in pieces of a few thousand.
+void hand_on_index_text(std::string_view text, const NamePieces& take) {
   constexpr std::size_t piece_size = 2048;
   std::vector<std::string> piece;
-  std::string_view text = read;
   while (!text.empty()) {
     const std::size_t end = text.find('\0');
     piece.emplace_back(text.substr(0, end));
@@ -77,50 +87,60 @@ FirstPart read_ahead(GitState& state, const std::string& read, const NamePieces&
     if (piece.size() == piece_size) take(std::exchange(piece, {}));
   }
   if (!piece.empty()) take(std::move(piece));
-  auto truth = listed.get();
-  if (!state.in_git()) {
-    if (!read.empty()) return FirstPart::Wrong;
-    workspace_index::walk_folder_files_in_pieces(state.folder, walk_limit, take);
-    return FirstPart::Listed;
+}
+
+void hand_on_ahead(GitState& state, const NamePieces& take) {
+  // git's index file, read here, gives the tracked files before git has even started.
+  if (auto read = git_graph::tracked_files_text_from_index(state.native)) {
+    hand_on_index_text(*read, take);
+    return;
   }
-  if (!truth) return FirstPart::Failed;
-  return *truth == read ? FirstPart::Listed : FirstPart::Wrong;
+  if (state.in_git()) {
+    // A failure here only means that nothing more is guessed: the listing tells.
+    (void)git_graph::stream_tracked_files(state.native, take);
+    return;
+  }
+  // Outside git the walk is the list: what it hands on is kept as the answer.
+  std::vector<std::string> walked;
+  workspace_index::walk_folder_files_in_pieces(state.native, walk_limit, [&](std::vector<std::string>&& piece) {
+    walked.insert(walked.end(), piece.begin(), piece.end());
+    take(std::move(piece));
+  });
+  state.walked = std::move(walked);
+}
+
+base::Result<std::vector<std::string>> staged_list(GitState& state) {
+  if (state.in_git()) return state.listing.get();
+  if (!state.walked) return workspace_index::walk_folder_files(state.native, walk_limit);
+  auto names = std::move(*state.walked);
+  // The pieces come in byte order but where the system's names turn into the same text.
+  if (!std::is_sorted(names.begin(), names.end())) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+  }
+  return names;
 }
 
 }  // namespace
 
 StagedSources collect_sources_staged(const std::string& folder) {
-  auto state = std::make_shared<GitState>();
-  state->folder = files::native_path(folder);
-  try {
-    state->untracked = std::async(std::launch::async, [native = state->folder] {
-      return git_graph::list_untracked_files(native);
-    });
-    state->in_work_tree = std::async(std::launch::async, [native = state->folder] {
-      return git_graph::git_toplevel(native).has_value();
-    });
-  } catch (const std::system_error&) {
-    // No thread to spare: the list in one piece (an untracked listing already started is
-    // waited for as the state goes).
-    return {[folder](const NamePieces& take) {
-              take(collect_sources(folder));
-              return FirstPart::Listed;
-            },
-            [] { return std::optional<std::vector<std::string>>(std::vector<std::string>()); }};
+  const auto native = files::native_path(folder);
+  if (auto failure = folder_failure(folder, native)) {
+    return {[](const NamePieces&) {},
+            [failure = std::move(*failure)]() -> base::Result<std::vector<std::string>> { return base::fail(failure); }};
   }
-  StagedSources staged;
-  staged.first = [state](const NamePieces& take) {
-    // git's index file, read here, gives the tracked files before git has even started.
-    if (auto read = git_graph::tracked_files_text_from_index(state->folder)) return read_ahead(*state, *read, take);
-    return stream_tracked(*state, take);
-  };
-  staged.rest = [state]() -> std::optional<std::vector<std::string>> {
-    auto rest = state->untracked.get();
-    if (!state->in_git()) return std::vector<std::string>();
-    if (!rest) return std::nullopt;
-    return std::move(*rest);
-  };
-  return staged;
+  auto state = std::make_shared<GitState>();
+  state->folder = folder;
+  state->native = native;
+  try {
+    state->listing = std::async(std::launch::async, [folder, native] { return git_listing(folder, native); });
+    state->in_work_tree = std::async(std::launch::async, [native] { return git_graph::git_toplevel(native).has_value(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the list in one step (a listing already started is waited for as
+    // the state goes).
+    return {[](const NamePieces&) {}, [folder] { return collect_sources(folder); }};
+  }
+  return {[state](const NamePieces& take) { hand_on_ahead(*state, take); }, [state] { return staged_list(*state); }};
 }
 
 std::vector<std::string> collect_lint_sources(std::vector<std::string> names,

@@ -5,44 +5,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace zentrio_cli {
 
 // The most names the folder walk hands on.
 inline constexpr std::size_t walk_limit = 200000;
 
-// The files of `folder`, relative to it with "/", sorted in byte order, without duplicates.
-// Never fails: a failing git listing gives an empty list.
-std::vector<std::string> collect_sources(const std::string& folder);
+// The files of `folder`, relative to it with "/", sorted in byte order, without duplicates;
+// each name holds the bytes the system gave (print it through lossy_utf8). Fails with
+// "{folder}: {reason}" when the folder is missing, is no folder or cannot be listed, or when
+// git's listing fails inside a work tree.
+base::Result<std::vector<std::string>> collect_sources(const std::string& folder);
 
 // Takes the names of a list piece by piece, in the list's order.
 using NamePieces = std::function<void(std::vector<std::string>&&)>;
 
-// How the first part of a staged list ended.
-enum class FirstPart : std::uint8_t {
-  Listed,  // the pieces handed on are the part
-  Failed,  // a git listing failed: the whole list is empty, whatever pieces came before
-  Wrong,   // the pieces were read ahead from git's index file and git's own listing differs:
-           // the caller starts again from collect_sources
-};
-
-// The workspace file list of a folder in two parts, each in byte order without duplicates,
-// whose merge is collect_sources' list: inside git the tracked files, which `first` hands to
-// its argument piece by piece (read ahead from git's index file while git lists them, or as
-// git lists them), and the untracked files that are not ignored, which `rest` waits for (git
-// walks the whole work tree for them); elsewhere the folder walk in one piece, and nothing
-// from `rest`. `first` is called before `rest`, on the same thread. `rest` gives nothing when
-// its git listing failed: the whole list is then empty.
+// collect_sources in two steps, so that a caller can start on the files before the list is
+// known. `ahead` hands to its argument, piece by piece in byte order, names that the list is
+// likely to hold, as soon as they can be had: read from git's index file, else as git lists
+// the tracked files, else (outside git) as the folder walk goes. `list` then gives the list
+// itself, exactly collect_sources' answer: inside git one run of git's listing, started at
+// once; the names handed ahead are only a guess at it. Call `ahead` once, then `list` once,
+// on one thread.
 struct StagedSources {
-  std::function<FirstPart(const NamePieces&)> first;
-  std::function<std::optional<std::vector<std::string>>()> rest;
+  std::function<void(const NamePieces&)> ahead;
+  std::function<base::Result<std::vector<std::string>>()> list;
 };
 
-// collect_sources in two parts, so that the caller can start on the first: the untracked
-// listing starts at once, beside the root question and the tracked listing.
 StagedSources collect_sources_staged(const std::string& folder);
 
 // The AdvPL/TLPP names of `names`, each joined to `folder`, in list order.

@@ -292,18 +292,49 @@ TEST(CollectSources, GitListingAndWalk) {
   ZENTRIO_REQUIRE_GIT();
   TempDir repo;
   make_repository(repo);
-  EXPECT_EQ(zentrio_cli::collect_sources(repo.str()),
+  EXPECT_EQ(zentrio_cli::collect_sources(repo.str()).value(),
             (Names{".gitignore", ".oculto/c.prw", "a.prw", "apagado.prw", "novo.prw", "src/b.tlpp",
                    "src/notas.txt"}));
-  EXPECT_EQ(zentrio_cli::collect_sources(repo.at("src")), (Names{"b.tlpp", "notas.txt"}));
+  EXPECT_EQ(zentrio_cli::collect_sources(repo.at("src")).value(), (Names{"b.tlpp", "notas.txt"}));
 
   TempDir plain;
   plain.write("z.prw", "");
   plain.write("a/.env", "");
   plain.write("vendor/v.prw", "");
   plain.write("a/b.prw", "");
-  EXPECT_EQ(zentrio_cli::collect_sources(plain.str()), (Names{"a/b.prw", "z.prw"}));
-  EXPECT_TRUE(zentrio_cli::collect_sources(plain.at("nao-existe")).empty());
+  EXPECT_EQ(zentrio_cli::collect_sources(plain.str()).value(), (Names{"a/b.prw", "z.prw"}));
+  EXPECT_EQ(zentrio_cli::collect_sources(plain.at("vendor")).value(), (Names{"v.prw"}));
+}
+
+// A list that cannot be made is an error naming the folder, never an empty list; a folder
+// that holds nothing is an empty list.
+TEST(CollectSources, FailedListingsAreErrors) {
+  ZENTRIO_REQUIRE_GIT();
+  TempDir dir;
+  dir.write("plain/a.prw", "");
+  dir.write("empty/.oculto", "");
+  TempDir repo;
+  make_repository(repo);
+  dir.write("broken/a.prw", "");
+  test_support::git(dir.at("broken"), {"init", "-q"});
+  test_support::git(dir.at("broken"), {"add", "a.prw"});
+  dir.write("broken/.git/index", "DIRX" + std::string(60, '\0'));
+  struct Case {
+    std::string name, folder, want;
+  };
+  const Case cases[] = {
+      {"missing", dir.at("nao-existe"), dir.at("nao-existe") + ": io: No such file or directory"},
+      {"a file", dir.at("plain/a.prw"), dir.at("plain/a.prw") + ": io: Not a directory"},
+      {"missing in a repository", repo.at("nao-existe"), repo.at("nao-existe") + ": io: No such file or directory"},
+      {"damaged index", dir.at("broken"), dir.at("broken") + ": git falhou (128): error: bad signature 0x58524944\nfatal: index file corrupt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto names = zentrio_cli::collect_sources(c.folder);
+    ASSERT_FALSE(names.has_value());
+    EXPECT_EQ(names.error(), c.want);
+  }
+  EXPECT_EQ(zentrio_cli::collect_sources(dir.at("empty")).value(), Names{});
 }
 
 TEST(CollectSources, WithoutGitARepositoryIsWalked) {
@@ -312,7 +343,7 @@ TEST(CollectSources, WithoutGitARepositoryIsWalked) {
   make_repository(repo);
   const std::optional<std::string> saved = test_support::get_env("PATH");
   test_support::set_env("PATH", "");
-  Names names = zentrio_cli::collect_sources(repo.str());
+  Names names = zentrio_cli::collect_sources(repo.str()).value();
   test_support::set_env("PATH", saved);
   EXPECT_EQ(names, (Names{"a.prw", "ignorado.prw", "novo.prw", "src/b.tlpp", "src/notas.txt"}));
 }

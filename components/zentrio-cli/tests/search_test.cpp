@@ -10,12 +10,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_support.hpp"
 #include "files/files.hpp"
 #include "process/process.hpp"
 #include "testing/git.hpp"
+#include "testing/system.hpp"
 #include "search.hpp"
 
 namespace {
@@ -97,9 +99,6 @@ TEST(SearchCommand, MatchLinesAndSummaryOutsideGit) {
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "0 ocorrência(s) em 0 arquivo(s) de 3 lido(s)\n");
 
-  cli_test::Run missing = zentrio({"search", dir.at("nao-existe"), "foo"});
-  EXPECT_EQ(missing.status, 0);
-  EXPECT_EQ(missing.out, "0 ocorrência(s) em 0 arquivo(s) de 0 lido(s)\n");
 }
 
 TEST(SearchCommand, OptionsCountWhereverTheyStand) {
@@ -266,7 +265,92 @@ TEST(SearchCommand, IndexReadAheadThatGitContradictsIsDropped) {
   cli_test::Run told = zentrio({"search", dir.str(), "alvo"}, {.env = {{"PATH", bin.str()}, {"FAKE_GIT_DIR", records.str()}}, .cwd = ""});
   EXPECT_EQ(told.status, 0) << told.err;
   EXPECT_EQ(told.out, "b.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
-  EXPECT_NE(records.read("calls").find("ls-files\n-z\n--cached\n--end--"), std::string::npos) << records.read("calls");
+  // git ran once for the list, which reads the index once; the index file was read ahead.
+  EXPECT_EQ(records.read("calls"), "-C\n" + dir.str() + "\nrev-parse\n--show-toplevel\n--end--\n-C\n" + dir.str() +
+                                       "\nls-files\n-z\n--cached\n--others\n--exclude-standard\n--end--\n");
+}
+
+// The list searched is one state of git's listing. Here a stand-in git (a script first on PATH)
+// answers any listing of the untracked files alone from another state of the index, one in
+// which f.prw has been added meanwhile: f.prw is on disk and listed in both states (untracked
+// in the one, tracked in the other), and two listings made in the two states both lack it.
+TEST(SearchCommand, OneListingOfOneIndexState) {
+  ZENTRIO_REQUIRE_GIT();
+  if (test_support::on_windows) GTEST_SKIP() << "the stand-in git is a shell script";
+  const std::string real_git = cli_test::run_program("sh", {"-c", "command -v git"}).out;
+  ASSERT_FALSE(real_git.empty());
+  TempDir dir, bin;
+  dir.write("a.prw", "alvo\n");
+  dir.write("f.prw", "alvo\n");
+  test_support::git(dir.path(), {"init", "-q"});
+  test_support::git(dir.path(), {"add", "a.prw"});
+  test_support::git(dir.path(), {"commit", "-q", "-m", "inicio"});
+  const std::string added = bin.at("index-added");
+  std::filesystem::copy_file(dir.path() / ".git" / "index", files::native_path(added));
+  test_support::git(dir.path(), {"add", "f.prw"}, {{"GIT_INDEX_FILE", added}});
+  bin.write("git",
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do case $a in --cached) c=1;; --others) o=1;; esac; done\n"
+            "if [ -n \"$o\" ] && [ -z \"$c\" ]; then GIT_INDEX_FILE='" + added + "'; export GIT_INDEX_FILE; fi\n"
+            "exec " + real_git.substr(0, real_git.find('\n')) + " \"$@\"\n");
+  std::filesystem::permissions(bin.path() / "git", std::filesystem::perms::owner_all);
+  const std::string path = bin.str() + ":" + test_support::get_env("PATH").value_or("");
+  const std::string want = "a.prw:1:1: alvo\nf.prw:1:1: alvo\n2 ocorrência(s) em 2 arquivo(s) de 2 lido(s)\n";
+  // Read ahead from the index file, and (as in a hook) with the index named by GIT_INDEX_FILE,
+  // where only git can read it.
+  for (const auto& env : {std::vector<std::pair<std::string, std::string>>{{"PATH", path}},
+                          std::vector<std::pair<std::string, std::string>>{
+                              {"PATH", path}, {"GIT_INDEX_FILE", dir.at(".git/index")}}}) {
+    SCOPED_TRACE(env.size());
+    cli_test::Run run = zentrio({"search", dir.str(), "alvo"}, {.env = env, .cwd = ""});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, want);
+  }
+}
+
+// A folder whose list cannot be made fails the workspace commands with the reason, never
+// reads as a folder without matches; a folder that holds nothing succeeds.
+TEST(WorkspaceCommands, FailedListingsFailWithTheReason) {
+  ZENTRIO_REQUIRE_GIT();
+  TempDir dir;
+  dir.write("a.prw", "x\n");
+  dir.write("vazia/.oculto", "x\n");
+  dir.write("quebrado/a.prw", "x\n");
+  test_support::git(dir.at("quebrado"), {"init", "-q"});
+  test_support::git(dir.at("quebrado"), {"add", "a.prw"});
+  dir.write("quebrado/.git/index", "DIRX" + std::string(60, '\0'));
+  struct Case {
+    std::string name, folder, reason;
+  };
+  const Case cases[] = {
+      {"missing", dir.at("nao-existe"), "io: No such file or directory"},
+      {"a file", dir.at("a.prw"), "io: Not a directory"},
+      {"damaged index", dir.at("quebrado"), "git falhou (128): error: bad signature 0x58524944\nfatal: index file corrupt"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"search", c.folder, "x"},
+                                                 std::vector<std::string>{"symbols", c.folder},
+                                                 std::vector<std::string>{"lint", c.folder}}) {
+      if (c.name == "a file" && args[0] == "lint") continue;  // lint lints a file it is given
+      SCOPED_TRACE(c.name + " " + args[0]);
+      cli_test::Run run = zentrio(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "erro: " + c.folder + ": " + c.reason + "\n");
+    }
+  }
+  cli_test::Run lint_missing = zentrio({"lint", dir.at("nao-existe")});
+  EXPECT_EQ(lint_missing.err, "erro: " + dir.at("nao-existe") + ": io: No such file or directory\n");
+
+  cli_test::Run search = zentrio({"search", dir.at("vazia"), "x"});
+  EXPECT_EQ(search.status, 0);
+  EXPECT_EQ(search.out, "0 ocorrência(s) em 0 arquivo(s) de 0 lido(s)\n");
+  cli_test::Run symbols = zentrio({"symbols", dir.at("vazia")});
+  EXPECT_EQ(symbols.status, 0);
+  EXPECT_EQ(count_line(symbols.err), "0 fonte(s) indexado(s), 0 símbolo(s) em T\n");
+  cli_test::Run lint = zentrio({"lint", dir.at("vazia")});
+  EXPECT_EQ(lint.status, 0);
+  EXPECT_EQ(lint.out, "0 fonte(s), 0 com problema: 0 erro(s), 0 aviso(s), 0 dica(s) (--hints mostra)\n");
 }
 
 TEST(SearchCommand, EveryMatchOfNestedQuantifiersAndUnicodeWords) {
@@ -513,8 +597,6 @@ TEST(SymbolsCommand, QueryLimitAndEmptyFolders) {
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(count_line(none.err), "0 fonte(s) indexado(s), 0 símbolo(s) em T\n");
-  cli_test::Run missing = zentrio({"symbols", empty.at("nao-existe")});
-  EXPECT_EQ(count_line(missing.err), "0 fonte(s) indexado(s), 0 símbolo(s) em T\n");
 
   cli_test::Run usage = zentrio({"symbols"});
   EXPECT_EQ(usage.status, 1);

@@ -54,18 +54,10 @@ std::string default_branch(const std::filesystem::path& repo);
 // byte order without duplicates, each name exactly as git reported it.
 GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo);
 
-// The untracked files that are not ignored ("ls-files -z --others --exclude-standard", which
-// walks the work tree), sorted and without duplicates as list_files is: the half of list_files
-// that stream_tracked_files (below) does not give. No name is in both, and the merge of the
-// two, sorted, is list_files' list.
-GitResult<std::vector<std::string>> list_untracked_files(const std::filesystem::path& repo);
-
-// What "ls-files -z --cached" prints, as lossy UTF-8: the tracked files, each followed by a
-// NUL, in git's order (byte order, a name once for each stage of an unmerged file).
-GitResult<std::string> tracked_files_text(const std::filesystem::path& repo);
-
-// The text of tracked_files_text read from the index file of the work tree holding `folder`,
-// without running git: a head start for a caller that checks it against git's answer.
+// What "ls-files -z --cached" prints (the tracked files, each followed by a NUL, in git's
+// order: byte order, a name once for each stage of an unmerged file), read from the index file
+// of the work tree holding `folder` without running git: a guess at git's answer, for a caller
+// that takes git's own listing as the answer.
 // Nothing when it cannot be told that way: no ".git" up from the folder (within
 // GIT_CEILING_DIRECTORIES), a variable that moves the repository, work tree or index, a split
 // or sparse index, or an index file that does not read back as versions 2 to 4 write it.

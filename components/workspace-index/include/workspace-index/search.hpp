@@ -81,15 +81,15 @@ base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
 // Hands the names of a list to its argument piece by piece, as they are made.
 using NameFeed = std::function<void(const NamePieces&)>;
 
-// search_workspace over the byte-ordered merge of two lists. `first` (called once, on the
-// calling thread) hands over the first list in byte order piece by piece, and each piece is
-// searched on the workers as soon as it comes, while the next is being made; a name repeated
-// at once counts once, and should the names come out of order the first list is sorted and
-// searched anew. `rest` (called once, on the calling thread, after `first`) then makes the
-// second list, sorted in byte order without duplicates. The results are those of
-// search_workspace over the merged list (a name in both lists counts once).
-base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root, const NameFeed& first,
-                                                    const std::function<std::vector<std::string>()>& rest,
+// search_workspace over the list that `list` makes, begun before that list is known. `ahead`
+// (called once, on the calling thread) hands over names that the list is likely to hold, in
+// byte order, piece by piece, and each piece is searched on the workers as soon as it comes;
+// `list` (called once, on the calling thread, after `ahead`) then makes the list itself, sorted
+// in byte order without duplicates, while the workers go on. The results are those of
+// search_workspace over that list: a name handed ahead counts only where the list holds it,
+// and the names of the list that were not handed ahead are searched then.
+base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root, const NameFeed& ahead,
+                                                    const std::function<std::vector<std::string>()>& list,
                                                     const SearchQuery& query, std::size_t limit);
 
 // The decoded text of one candidate file; nothing for a symbolic link, a folder, a file over
