@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -351,6 +353,28 @@ TEST(WorkspaceCommands, FailedListingsFailWithTheReason) {
   cli_test::Run lint = zentrio({"lint", dir.at("vazia")});
   EXPECT_EQ(lint.status, 0);
   EXPECT_EQ(lint.out, "0 fonte(s), 0 com problema: 0 erro(s), 0 aviso(s), 0 dica(s) (--hints mostra)\n");
+}
+
+// git's listings run side by side, each far more than a pipe holds, while the first one's
+// reader waits for the root question: a child that holds another's pipe open keeps that
+// output from ending, and the search never ends. The stand-in git lists 10 000 names.
+TEST(SearchCommand, ManyNamesFromGitsListingsSideBySide) {
+  TempDir dir, bin, records;
+  const std::filesystem::path program = files::native_path(FAKE_GIT_PROGRAM);
+  std::filesystem::copy_file(program, bin.path() / files::native_path("git" + files::path_text(program.extension())));
+  records.write("rev-parse.out", dir.str() + "\n");
+  std::string names;
+  for (int i = 0; i < 10000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "rotina%05d.prw", i);
+    names.append(name, std::strlen(name) + 1);
+  }
+  records.write("ls-files.out", names);
+  dir.write("rotina04242.prw", "agulha\n");
+  cli_test::Run run =
+      zentrio({"search", dir.str(), "agulha"}, {.env = {{"PATH", bin.str()}, {"FAKE_GIT_DIR", records.str()}}, .cwd = ""});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "rotina04242.prw:1:1: agulha\n1 ocorrência(s) em 1 arquivo(s) de 10000 lido(s)\n");
 }
 
 TEST(SearchCommand, EveryMatchOfNestedQuantifiersAndUnicodeWords) {

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cwctype>
 #include <exception>
+#include <memory>
 #include <thread>
+
+#include "process_internal.hpp"
 
 #include "process/process.hpp"
 
@@ -171,6 +174,66 @@ std::error_code last_error() {
   return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
 }
 
+// A handle that is closed when it goes.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;  // owns a system handle
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { close(); }
+  HANDLE get() const { return handle_; }
+  HANDLE* out() { return &handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void close() {
+    if (valid()) ::CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// The list of handles a child inherits, and nothing else: CreateProcessW would otherwise hand
+// every inheritable handle of ours to it, the pipes of the other children we start at the same
+// time among them, and hold their output open until this child ends.
+class InheritedHandles {
+ public:
+  InheritedHandles(const InheritedHandles&) = delete;  // the attribute list points into itself
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  ~InheritedHandles() {
+    if (ready_) ::DeleteProcThreadAttributeList(list());
+  }
+
+  static base::Result<std::unique_ptr<InheritedHandles>, std::error_code> make(std::vector<HANDLE> handles) {
+    std::unique_ptr<InheritedHandles> made(new InheritedHandles(std::move(handles)));
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    made->storage_.resize(size);
+    if (!::InitializeProcThreadAttributeList(made->list(), 1, 0, &size)) return base::fail(last_error());
+    made->ready_ = true;
+    if (!::UpdateProcThreadAttribute(made->list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, made->handles_.data(),
+                                     made->handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+      return base::fail(last_error());
+    return made;
+  }
+
+  LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
+
+ private:
+  explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {}
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  bool ready_ = false;
+};
+
+// Makes a pipe whose write end alone the child may inherit.
+std::optional<std::error_code> make_pipe(Handle& read, Handle& write) {
+  if (!::CreatePipe(read.out(), write.out(), nullptr, 0)) return last_error();
+  if (!::SetHandleInformation(write.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return last_error();
+  return std::nullopt;
+}
+
 // Reads the pipe to its end, handing each piece to `sink`; once `sink` has thrown the rest is
 // read and dropped, and the exception is kept in `failure`.
 template <class Sink>
@@ -189,24 +252,23 @@ void drain(HANDLE pipe, Sink&& sink, std::exception_ptr& failure) {
 
 }  // namespace
 
-base::Result<Output, std::error_code> run(const Command& command,
-                                          const std::function<void(std::string_view)>& on_out) {
+namespace detail {
+
+base::Result<Output, std::error_code> run_with(const Command& command,
+                                               const std::function<void(std::string_view)>& on_out,
+                                               const ThreadStart& start_thread) {
   const std::wstring program = find_program(command);
   if (program.empty()) return base::fail(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()));
 
+  Handle out_read, out_write, err_read, err_write;
+  if (auto error = make_pipe(out_read, out_write)) return base::fail(*error);
+  if (auto error = make_pipe(err_read, err_write)) return base::fail(*error);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE out_read, out_write, err_read, err_write;
-  if (!::CreatePipe(&out_read, &out_write, &inherit, 0)) return base::fail(last_error());
-  if (!::CreatePipe(&err_read, &err_write, &inherit, 0)) {
-    std::error_code error = last_error();
-    ::CloseHandle(out_read);
-    ::CloseHandle(out_write);
-    return base::fail(error);
-  }
-  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-  ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE null_in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inherit, OPEN_EXISTING, 0, nullptr);
+  Handle null_in(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                               nullptr));
+  if (!null_in.valid()) return base::fail(last_error());
+  auto inherited = InheritedHandles::make({null_in.get(), out_write.get(), err_write.get()});
+  if (!inherited) return base::fail(inherited.error());
 
   std::wstring line;
   append_quoted(line, program);
@@ -216,43 +278,55 @@ base::Result<Output, std::error_code> run(const Command& command,
   }
   std::wstring environment = environment_block(command);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_in;
-  startup.hStdOutput = out_write;
-  startup.hStdError = err_write;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = null_in.get();
+  startup.StartupInfo.hStdOutput = out_write.get();
+  startup.StartupInfo.hStdError = err_write.get();
+  startup.lpAttributeList = (*inherited)->list();
   PROCESS_INFORMATION info{};
   std::wstring cwd = widen(command.cwd);
   BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                  CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                  cwd.empty() ? nullptr : cwd.c_str(), &startup, &info);
-  std::error_code start_error = started ? std::error_code() : last_error();
-  ::CloseHandle(out_write);
-  ::CloseHandle(err_write);
-  if (null_in != INVALID_HANDLE_VALUE) ::CloseHandle(null_in);
-  if (!started) {
-    ::CloseHandle(out_read);
-    ::CloseHandle(err_read);
-    return base::fail(start_error);
-  }
+                                  CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                                  environment.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo,
+                                  &info);
+  if (!started) return base::fail(last_error());
+  Handle child(info.hProcess);
+  Handle child_thread(info.hThread);
+  // Our copies of the child's ends go, so that its output ends when it does.
+  out_write.close();
+  err_write.close();
+  null_in.close();
+
   Output result;
   std::exception_ptr failure, err_failure;
   auto keep_err = [&result](std::string_view piece) { result.err.append(piece); };
-  std::thread err_reader([&] { drain(err_read, keep_err, err_failure); });
-  drain(out_read, on_out, failure);
+  std::thread err_reader;
+  try {
+    err_reader = start_thread([&] { drain(err_read.get(), keep_err, err_failure); });
+  } catch (const std::system_error& error) {
+    // Without a second reader the child could fill one pipe while we wait on the other.
+    ::TerminateProcess(child.get(), 1);
+    ::WaitForSingleObject(child.get(), INFINITE);
+    return base::fail(error.code());
+  }
+  drain(out_read.get(), on_out, failure);
   err_reader.join();
-  ::WaitForSingleObject(info.hProcess, INFINITE);
+  ::WaitForSingleObject(child.get(), INFINITE);
   DWORD code = 0;
-  ::GetExitCodeProcess(info.hProcess, &code);
+  ::GetExitCodeProcess(child.get(), &code);
   result.exit_code = static_cast<int>(code);
-  ::CloseHandle(info.hProcess);
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(out_read);
-  ::CloseHandle(err_read);
   if (failure) std::rethrow_exception(failure);
   if (err_failure) std::rethrow_exception(err_failure);
   return result;
+}
+
+}  // namespace detail
+
+base::Result<Output, std::error_code> run(const Command& command,
+                                          const std::function<void(std::string_view)>& on_out) {
+  return detail::run_with(command, on_out, [](std::function<void()> work) { return std::thread(std::move(work)); });
 }
 
 std::optional<std::string> environment_variable(const std::string& name) {

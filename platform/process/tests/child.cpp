@@ -2,6 +2,7 @@
 // Windows lacks). Its first argument picks what it does:
 //   args A...   prints each further argument in brackets;
 //   flood       writes 2000 lines of 49 bytes to each stream, interleaved, and exits with 3;
+//   endless     writes lines to standard output until a write fails;
 //   env NAME    prints the variable NAME (or "<unset>"), "|", the working folder, "|", then
 //               what standard input holds, and "fim".
 #include <cstdio>
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
     }
     console::flush();
     return 3;
+  } else if (mode == "endless") {
+    const std::string x(48, 'x');
+    while (true) {
+      console::out(x + "\n");
+      if (!console::flush()) return 1;
+    }
   } else if (mode == "env" && args.size() > 1) {
     std::string input;
     for (int c; (c = std::getchar()) != EOF;) input += static_cast<char>(c);
