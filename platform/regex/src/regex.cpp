@@ -30,6 +30,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -100,16 +101,16 @@ std::vector<unicode::CodeRange> complement(std::span<const unicode::CodeRange> r
   return out;
 }
 
+// The class escapes, in the order of ClassBodies' members: "\w", "\W", "\d", "\D", "\s", "\S".
+constexpr std::size_t class_kinds = 6;
+
 // The class bodies of "\w", "\d", "\s" and of their negations, built once.
 struct ClassBodies {
-  std::string word, not_word, digit, not_digit, space, not_space;
+  std::array<std::string, class_kinds> body;
   ClassBodies()
-      : word(class_body(unicode::word_ranges())),
-        not_word(class_body(complement(unicode::word_ranges()))),
-        digit(class_body(unicode::decimal_number_ranges())),
-        not_digit(class_body(complement(unicode::decimal_number_ranges()))),
-        space(class_body(unicode::white_space_ranges())),
-        not_space(class_body(complement(unicode::white_space_ranges()))) {}
+      : body{class_body(unicode::word_ranges()), class_body(complement(unicode::word_ranges())),
+             class_body(unicode::decimal_number_ranges()), class_body(complement(unicode::decimal_number_ranges())),
+             class_body(unicode::white_space_ranges()), class_body(complement(unicode::white_space_ranges()))} {}
 };
 
 const ClassBodies& class_bodies() {
@@ -117,40 +118,87 @@ const ClassBodies& class_bodies() {
   return bodies;
 }
 
-// A class escape ("\w", "\W", "\d", "\D", "\s", "\S"): its positive set's body, the body of
-// the complement of that set, and whether the escape stands for the complement.
-struct ClassEscape {
-  const std::string* positive = nullptr;
-  const std::string* complement = nullptr;
-  bool negated = false;
-};
-
-ClassEscape class_escape(char letter) {
-  const ClassBodies& b = class_bodies();
-  const bool negated = letter >= 'A' && letter <= 'Z';
+// The kind of a class escape letter ("w" 0, "W" 1, "d" 2, ...), or class_kinds for another.
+std::size_t class_kind(char letter) {
+  const std::size_t negated = letter >= 'A' && letter <= 'Z' ? 1 : 0;
   switch (letter | 0x20) {
-    case 'w': return {&b.word, &b.not_word, negated};
-    case 'd': return {&b.digit, &b.not_digit, negated};
-    case 's': return {&b.space, &b.not_space, negated};
-    default: return {};
+    case 'w': return 0 + negated;
+    case 'd': return 2 + negated;
+    case 's': return 4 + negated;
+    default: return class_kinds;
   }
 }
+
+// The group that the backtracking form calls for each class outside brackets.
+constexpr std::array<std::string_view, class_kinds> class_groups = {
+    "zentrio_word", "zentrio_nonword", "zentrio_digit", "zentrio_nondigit", "zentrio_space", "zentrio_nonspace"};
+
+// Where the parts of a translated pattern came from, so that an offset the engine reports in
+// the translation can be shown in the pattern as written.
+class OffsetMap {
+ public:
+  // The translation from `translated` on came from the pattern from `original` on; byte for
+  // byte when `verbatim`, otherwise all of it from the one construct at `original`.
+  void add(std::size_t translated, std::size_t original, bool verbatim) {
+    parts_.push_back({translated, original, verbatim});
+  }
+
+  std::size_t original(std::size_t translated, std::size_t pattern_size) const {
+    const Part* at = nullptr;
+    for (const Part& part : parts_) {
+      if (part.translated > translated) break;
+      at = &part;
+    }
+    if (at == nullptr) return 0;
+    const std::size_t offset = at->verbatim ? at->original + (translated - at->translated) : at->original;
+    return std::min(offset, pattern_size);
+  }
+
+ private:
+  struct Part {
+    std::size_t translated, original;
+    bool verbatim;
+  };
+  std::vector<Part> parts_;
+};
 
 struct Translation {
   std::string linear;        // for RE2
   std::string backtracking;  // for PCRE2
+  OffsetMap backtracking_offsets;
   bool word_boundary = false;  // the pattern writes "\b" or "\B" outside a class
 };
 
-// Widens the class escapes of `pattern` and writes its word boundaries as lookaround (for the
-// backtracking form). Everything else is copied as it is, so that the engines' own syntax
-// and errors stay in force.
+// Widens the class escapes of `pattern` and, for the backtracking form, writes its word
+// boundaries as lookaround over the word class. Everything else is copied as it is, so that
+// the engines' own syntax and errors stay in force.
+//
+// RE2 takes each class written out where it stands. PCRE2 would take the word class, some
+// seven hundred ranges, four times per boundary, which soon passes the size its compiled
+// patterns may have; so outside brackets each class is a call of a group defined once, at the
+// end of the pattern, where the group's number comes after every group of the pattern and
+// leaves their numbers (and so the pattern's backreferences) as they were. Inside brackets a
+// class still stands written out, once per use.
 Translation translate(std::string_view pattern) {
   Translation t;
-  auto copy = [&](std::string_view part) {
-    t.linear += part;
-    t.backtracking += part;
+  std::array<bool, class_kinds> called{};
+  std::size_t from = 0;  // where the pattern's text not yet copied starts
+  auto copy_to = [&](std::size_t to) {
+    if (to <= from) return;
+    t.backtracking_offsets.add(t.backtracking.size(), from, true);
+    t.linear += pattern.substr(from, to - from);
+    t.backtracking += pattern.substr(from, to - from);
+    from = to;
   };
+  // Puts `linear` and `backtracking` where the pattern's construct from `at` to `to` stood.
+  auto replace = [&](std::size_t at, std::size_t to, std::string_view linear, std::string_view backtracking) {
+    copy_to(at);
+    t.backtracking_offsets.add(t.backtracking.size(), at, false);
+    t.linear += linear;
+    t.backtracking += backtracking;
+    from = to;
+  };
+  const ClassBodies& bodies = class_bodies();
   const std::size_t n = pattern.size();
   bool in_class = false;
   std::size_t i = 0;
@@ -160,64 +208,76 @@ Translation translate(std::string_view pattern) {
       const char e = pattern[i + 1];
       if (e == 'Q') {  // literal text up to "\E"
         std::size_t close = pattern.find("\\E", i + 2);
-        std::size_t end = close == std::string_view::npos ? n : close + 2;
-        copy(pattern.substr(i, end - i));
-        i = end;
+        i = close == std::string_view::npos ? n : close + 2;
         continue;
       }
-      if (const ClassEscape escape = class_escape(e); escape.positive != nullptr) {
+      if (const std::size_t kind = class_kind(e); kind < class_kinds) {
         if (in_class) {
-          copy(escape.negated ? *escape.complement : *escape.positive);
+          replace(i, i + 2, bodies.body[kind], bodies.body[kind]);
         } else {
           // Outside a class a negation is the negated class of the positive set.
-          copy(escape.negated ? "[^" : "[");
-          copy(*escape.positive);
-          copy("]");
+          const std::string linear = (kind % 2 == 1 ? "[^" : "[") + bodies.body[kind - kind % 2] + "]";
+          replace(i, i + 2, linear, "(?&" + std::string(class_groups[kind]) + ")");
+          called[kind] = true;
         }
         i += 2;
         continue;
       }
       if (!in_class && (e == 'b' || e == 'B')) {
         t.word_boundary = true;
-        t.linear += pattern.substr(i, 2);
-        const std::string w = "[" + class_bodies().word + "]";
-        t.backtracking += e == 'b' ? "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))"
-                                   : "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
+        called[0] = true;
+        const std::string w = "(?&" + std::string(class_groups[0]) + ")";
+        replace(i, i + 2, pattern.substr(i, 2),
+                e == 'b' ? "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))"
+                         : "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))");
         i += 2;
         continue;
       }
       // "\c" takes the character after it as its argument, whatever it is.
-      const std::size_t length = e == 'c' && i + 2 < n ? 3 : 2;
-      copy(pattern.substr(i, length));
-      i += length;
+      i += e == 'c' && i + 2 < n ? 3 : 2;
       continue;
     }
     if (in_class) {
       if (c == '[' && i + 1 < n && pattern[i + 1] == ':') {  // a POSIX class such as [:alpha:]
         std::size_t close = pattern.find(":]", i + 2);
         if (close != std::string_view::npos) {
-          copy(pattern.substr(i, close + 2 - i));
           i = close + 2;
           continue;
         }
       }
       if (c == ']') in_class = false;
-      copy(pattern.substr(i, 1));
       ++i;
       continue;
     }
-    copy(pattern.substr(i, 1));
     ++i;
     if (c == '[') {
       in_class = true;
-      if (i < n && pattern[i] == '^') copy(pattern.substr(i++, 1));
-      if (i < n && pattern[i] == ']') copy(pattern.substr(i++, 1));  // a leading "]" is literal
+      if (i < n && pattern[i] == '^') ++i;
+      if (i < n && pattern[i] == ']') ++i;  // a leading "]" is literal
     }
   }
+  copy_to(n);
+  if (std::find(called.begin(), called.end(), true) == called.end()) return t;
+  // The definitions follow whatever the pattern ends in: "\E" closes a quotation left open
+  // (and is nothing elsewhere); "(?#" then a line feed then "(?#)" is a comment in every mode,
+  // and also ends a "#" comment of extended mode that runs to the end of the pattern.
+  t.backtracking_offsets.add(t.backtracking.size(), n, false);
+  t.backtracking += "\\E(?#\n(?#)(?(DEFINE)";
+  for (std::size_t kind = 0; kind < class_kinds; ++kind) {
+    if (!called[kind]) continue;
+    const std::string_view body = bodies.body[kind - kind % 2];
+    t.backtracking += "(?<" + std::string(class_groups[kind]) + ">[" + (kind % 2 == 1 ? "^" : "");
+    t.backtracking += body;
+    t.backtracking += "])";
+  }
+  t.backtracking += ")";
   return t;
 }
 
+// PCRE2's message for a failed compile, with the place it names (an offset in the pattern as
+// written), or "out of memory" when there is no place.
 std::string pcre2_error_text(int code, PCRE2_SIZE offset) {
+  if (offset == PCRE2_UNSET) return "out of memory";
   PCRE2_UCHAR buffer[256];
   int n = pcre2_get_error_message(code, buffer, sizeof buffer);
   std::string text = n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n))
@@ -233,25 +293,23 @@ std::uint32_t pcre2_flags(const Options& options) {
   return flags;
 }
 
-// Compiles with PCRE2; on failure sets `error` (when PCRE2 could say what failed).
-pcre2_code* compile_pcre2(const std::string& pattern, const Options& options, std::string& error) {
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (context == nullptr) {
-    error = "out of memory";
-    return nullptr;
-  }
-  pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-  pcre2_set_bsr(context, PCRE2_BSR_UNICODE);
+// What PCRE2 said of a pattern it refused: its error code and the offset it names (unset when
+// it ran out of memory).
+struct Pcre2Refusal {
   int code = 0;
   PCRE2_SIZE offset = PCRE2_UNSET;
+};
+
+// Compiles with PCRE2 (and its JIT when `jit`); nothing, and `refusal` set, when it fails.
+pcre2_code* compile_pcre2(const std::string& pattern, const Options& options, bool jit, Pcre2Refusal& refusal) {
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  if (context == nullptr) return nullptr;
+  pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+  pcre2_set_bsr(context, PCRE2_BSR_UNICODE);
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                       pcre2_flags(options), &code, &offset, context);
+                                       pcre2_flags(options), &refusal.code, &refusal.offset, context);
   pcre2_compile_context_free(context);
-  if (compiled == nullptr) {
-    error = offset == PCRE2_UNSET ? std::string("out of memory") : pcre2_error_text(code, offset);
-    return nullptr;
-  }
-  pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+  if (compiled != nullptr && jit) pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
   return compiled;
 }
 
@@ -431,7 +489,13 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
   }
   Options as_pattern = options;
   as_pattern.literal = false;
-  const std::string pattern = options.literal ? escape(pattern_text) : pattern_text;
+  const std::string written = options.literal ? escape(pattern_text) : pattern_text;
+  // A pattern of whole words is the pattern between word boundaries, where a shorter or
+  // longer match at the same place may still meet them; literal text is checked by the matcher.
+  const bool bounded = options.whole_words && !options.literal;
+  if (bounded) code->whole_words = false;
+  const std::string pattern = bounded ? "\\b(?:" + written + ")\\b" : written;
+  const std::size_t lead = bounded ? 5 : 0;  // the bytes put in front of the pattern as written
   const Translation translated = translate(pattern);
   std::string linear_error;
   if (!translated.word_boundary) {
@@ -454,16 +518,21 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
     return base::fail(linear_error.empty() ? std::string("word boundaries need the backtracking engine")
                                            : linear_error);
   }
-  std::string error;
-  code->backtracking = compile_pcre2(translated.backtracking, options, error);
+  // The pattern as written is compiled first: its errors name places the user can follow.
+  Pcre2Refusal refusal;
+  pcre2_code* as_written = compile_pcre2(written, options, false, refusal);
+  if (as_written == nullptr) return base::fail(pcre2_error_text(refusal.code, refusal.offset));
+  pcre2_code_free(as_written);
+  code->backtracking = compile_pcre2(translated.backtracking, options, true, refusal);
   if (code->backtracking == nullptr) {
-    // Report the error against the pattern as written, whose offsets the user can follow.
-    std::string original_error;
-    if (pcre2_code* original = compile_pcre2(pattern, options, original_error)) {
-      pcre2_code_free(original);
-      return base::fail(std::move(error));
+    // Only a limit can refuse the translation of a pattern that compiles (its size, most
+    // likely); the place is shown in the pattern as written.
+    PCRE2_SIZE offset = refusal.offset;
+    if (offset != PCRE2_UNSET) {
+      offset = translated.backtracking_offsets.original(offset, pattern.size());
+      offset = std::min(offset < lead ? 0 : offset - lead, written.size());
     }
-    return base::fail(std::move(original_error));
+    return base::fail(pcre2_error_text(refusal.code, offset));
   }
   if (options.valid_utf_subjects) code->match_options = PCRE2_NO_UTF_CHECK;
   return Regex(std::move(code));

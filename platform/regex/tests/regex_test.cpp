@@ -183,6 +183,77 @@ TEST(Regex, NestedQuantifiersFindEveryMatch) {
   }
 }
 
+// Word boundaries and word classes as users write them, however many: each keeps its Unicode
+// meaning, and a pattern that holds many of them still compiles.
+TEST(Regex, ManyBoundariesAndClassesKeepTheirUnicodeMeaning) {
+  struct Case {
+    std::string_view name;
+    std::string pattern;
+    std::string subject;
+    std::string want;
+  };
+  std::string ten_classes = "(\\w)";
+  for (int i = 0; i < 9; ++i) ten_classes += "\\w";
+  ten_classes += "\\1";
+  const Case cases[] = {
+      {"two alternatives between boundaries", "\\bReturn\\b|\\bEndIf\\b",
+       "Return EndIf ReturnX \u00E7Return EndIf\u0301 (EndIf)", "0-6 7-12 39-44"},
+      {"three boundaries", "\\ba\\b \\bb\\b", "a b \u00E7a b a bc a b", "0-3 15-18"},
+      {"two words between boundaries", "\\b(?:\\w+ \\w+)\\b", "a\u00E7\u00E3o x y-z", "0-8"},
+      {"a declaration", "\\b(?:(?i)\\bstatic\\s+function\\s+\\w+\\b)\\b", "STATIC  Function Ma\u00E7a()",
+       "0-22"},
+      {"ten classes and a backreference", ten_classes, "\u00E7123456789\u00E7 a123456789b", "0-13"},
+      {"backreferences keep their numbers", "(\\w)(\\w)\\2\\1\\b", "\u00E7aa\u00E7 abab", "0-6"},
+      {"a negated class and a digit class called twice", "\\W\\d\\W\\d", "a \u0663-7", "1-6"},
+      {"spaces called twice", "\\S\\s\\S\\s", "a\u3000b c", "0-6"},
+      {"a boundary inside a lookbehind", "(?<=\\b\\w)x", "\u00E7x ax", "2-3 5-6"},
+      {"extended mode with a comment at the end", "(?x) \\b \\w+ \\b # a word", "a\u00E7 b", "0-3 4-5"},
+      {"a quotation left open at the end", "\\b\\w\\Qa+", "\u00E7a+ ba", "0-4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dump_matches(c.pattern, c.subject), c.want);
+  }
+}
+
+TEST(Regex, ErrorsNamePlacesInThePatternAsWritten) {
+  struct Case {
+    std::string pattern;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"\\bReturn\\b|\\bEndIf\\b(", "missing closing parenthesis at offset 21"},
+      {"\\w+\\b)", "unmatched closing parenthesis at offset 5"},
+      {"\\b\\w\\", "\\ at end of pattern at offset 5"},
+      {"\\b\\c", "\\c at end of pattern at offset 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    auto re = regex::Regex::compile(c.pattern);
+    ASSERT_FALSE(re.has_value());
+    EXPECT_EQ(re.error(), c.want);
+  }
+  // Whole words put boundaries around the pattern, not into its errors.
+  regex::Options words;
+  words.whole_words = true;
+  for (const auto& [pattern, want] : {std::pair{"(a", "missing closing parenthesis at offset 2"},
+                                      std::pair{"a)", "unmatched closing parenthesis at offset 1"}}) {
+    auto re = regex::Regex::compile(pattern, words);
+    ASSERT_FALSE(re.has_value());
+    EXPECT_EQ(re.error(), want);
+  }
+  // A pattern whose widened form passes the engine's size limit (each bracketed class stands
+  // written out) names a place inside the pattern itself.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "[\\w.]\\b";
+  auto re = regex::Regex::compile(many);
+  if (!re.has_value()) {
+    const std::string prefix = "regular expression is too large at offset ";
+    ASSERT_EQ(re.error().substr(0, prefix.size()), prefix);
+    EXPECT_LE(std::stoul(re.error().substr(prefix.size())), many.size());
+  }
+}
+
 TEST(Regex, WhichPatternsRunOnTheLinearEngine) {
   struct Case {
     std::string pattern;
@@ -252,6 +323,9 @@ TEST(Regex, WholeWordsCheckBothEnds) {
     // The same as the pattern between Unicode word boundaries.
     EXPECT_EQ(dump_matches("\\b(?:" + c.pattern + ")\\b", c.subject), c.want);
   }
+  // A pattern of whole words may meet the boundaries with a shorter match at the same place.
+  EXPECT_EQ(dump_matches("a\\w*?", "abc ab", words), "0-3 4-6");
+  EXPECT_EQ(dump_matches("\\w+ \\w+", "a\u00E7 b c-d", words), "0-5");
 }
 
 TEST(Regex, IllFormedSubjectsNeverMatchThereAndNeverFail) {

@@ -23,9 +23,10 @@ struct Options {
   // `case_insensitive` is set). Such a search skips ahead to the places that hold a chosen
   // part of the text before it checks them.
   bool literal = false;
-  // Only matches whose two ends are word boundaries count; after a refused candidate the
-  // search starts again one character after its start. For literal text this is exactly
-  // "\b(?:text)\b", found in linear time.
+  // Only whole words match: the pattern is "\b(?:pattern)\b", with the errors of the pattern
+  // as written. Literal text is found in linear time: each occurrence counts when both its
+  // ends are word boundaries, and after a refused one the search starts again one character
+  // after its start, which finds exactly the matches of "\b(?:text)\b".
   bool whole_words = false;
   // Fail to compile a pattern that the linear-time engine cannot run, rather than hand it to
   // the backtracking one, so that no search with it can ever stop short.
