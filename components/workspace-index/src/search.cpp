@@ -263,19 +263,14 @@ class CutFinder {
 
 base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
   if (query.text.empty()) return base::fail(std::string("busca vazia"));
-  std::string pattern = query.text;
   regex::Options options;
   options.literal = !query.regex;
-  // Literal text takes its word boundaries from the matcher, which checks both ends of each
-  // occurrence; a regular expression needs them inside, where a shorter or longer match at
-  // the same place may still meet them.
-  if (query.word && query.regex) pattern = "\\b(?:" + pattern + ")\\b";
-  options.whole_words = query.word && !query.regex;
+  options.whole_words = query.word;
   options.case_insensitive = !query.case_sensitive;
   options.multi_line = true;
   // Subjects are decoded sources, always well-formed UTF-8.
   options.valid_utf_subjects = true;
-  auto compiled = regex::Regex::compile(pattern, options);
+  auto compiled = regex::Regex::compile(query.text, options);
   if (!compiled) return base::fail("expressão regular inválida: " + compiled.error());
   return std::move(compiled).value();
 }
