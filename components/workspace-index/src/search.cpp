@@ -13,12 +13,14 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <condition_variable>
 #include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -27,6 +29,7 @@
 
 #include "advpl-syntax/encoding.hpp"
 #include "files/files.hpp"
+#include "search_internal.hpp"
 #include "unicode/unicode.hpp"
 #include "glob_internal.hpp"
 #include "workspace-index/par_map.hpp"
@@ -186,17 +189,28 @@ struct Windows1252Table {
   }
 };
 
-// decode_source's text where it differs from the bytes: nothing for well-formed UTF-8 without a
-// byte order mark, which is its own text. Windows-1252, whose per-byte decoding dominates a
-// search over such files, goes through a table.
-std::optional<std::string> decode_search_text(std::string_view bytes) {
-  if (bytes.starts_with(unicode::byte_order_mark)) return advpl_syntax::decode_source(bytes).text;
+// decode_source's text where it differs from the bytes, put at the start of `text`: its
+// length, or nothing for well-formed UTF-8 without a byte order mark, which is its own text.
+// Windows-1252, whose per-byte decoding dominates a search over such files, goes through a
+// table, into a buffer sized by a first pass and kept from one file to the next.
+std::optional<std::size_t> decode_search_text(std::string_view bytes, std::string& text) {
+  if (bytes.starts_with(unicode::byte_order_mark)) {
+    text = advpl_syntax::decode_source(bytes).text;
+    return text.size();
+  }
   if (unicode::is_well_formed_utf8(bytes)) return std::nullopt;
   static const Windows1252Table table;  // immutable once built; the build is thread-safe
-  std::string text(bytes.size() * 3, '\0');
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  std::size_t size = bytes.size();
+  for (const char* in = begin; in < end; ++in) {
+    auto b = static_cast<unsigned char>(*in);
+    if (b >= 0x80) size += table.length[static_cast<std::size_t>(b - 0x80)] - 1u;
+  }
+  // Each character's three table bytes are copied whole, so the buffer has room for them.
+  if (text.size() < size + 2) text.resize(size + 2);
   char* out = text.data();
-  const char* in = bytes.data();
-  const char* const end = in + bytes.size();
+  const char* in = begin;
   while (in < end) {
     // Runs of ASCII, the bulk of any source, are copied eight bytes at a time.
     if (end - in >= 8) {
@@ -218,8 +232,7 @@ std::optional<std::string> decode_search_text(std::string_view bytes) {
     std::memcpy(out, table.utf8[i].data(), 3);
     out += table.length[i];
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return text;
+  return size;
 }
 
 // Where the merge of the per-file results is bound to stop: the first file at which the
@@ -277,21 +290,47 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
 
 namespace {
 
-// The decoded text of a file's bytes; nothing for a file holding a zero byte.
-std::optional<std::string> search_text_of(std::string bytes) {
+// The buffers one thread reads and decodes its files into, kept from one file to the next, so
+// that a read starts with neither an allocation nor the filling of fresh memory.
+struct SearchBuffers {
+  std::string bytes;
+  std::string decoded;
+};
+
+// The decoded text of the file at `path`, in `buffers`; nothing when it is to be skipped, and
+// also when `regex` (if given) cannot match it.
+std::optional<std::string_view> read_search_text(const std::filesystem::path& path, const regex::Regex* regex,
+                                                 SearchBuffers& buffers) {
+  auto got = files::read_plain_file_into(path, max_search_file_size, files::Links::Skip, buffers.bytes);
+  if (!got) return std::nullopt;
+  const std::string_view bytes(buffers.bytes.data(), *got);
+  // All three encodings keep ASCII as it is, so bytes that cannot match give a text that
+  // cannot either: most files of a workspace are ruled out before they are checked and decoded.
+  if (regex != nullptr && !regex->may_match(bytes)) return std::nullopt;
   // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
   if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
-  auto decoded = decode_search_text(bytes);
-  if (decoded) return std::move(*decoded);
-  return bytes;
+  const auto decoded = decode_search_text(bytes, buffers.decoded);
+  return decoded ? std::string_view(buffers.decoded.data(), *decoded) : bytes;
+}
+
+// The matches of the file at `path` (relative to `root`), searched with `matcher`.
+std::optional<FileMatches> search_file_with(const std::filesystem::path& root, regex::Matcher& matcher,
+                                            const regex::Regex& regex, std::size_t limit, const std::string& path) {
+  thread_local SearchBuffers buffers;
+  const auto text = read_search_text(root / files::native_path(path), &regex, buffers);
+  if (!text) return std::nullopt;
+  auto found = search_text(*text, matcher, limit);
+  if (found.matches.empty() && found.complete) return std::nullopt;
+  return FileMatches{path, std::move(found.matches), found.complete ? std::string() : std::string(backtracking_limit_reason)};
 }
 
 }  // namespace
 
 std::optional<std::string> read_search_file(const std::filesystem::path& path) {
-  auto bytes = files::read_plain_file(path, max_search_file_size, files::Links::Skip);
-  if (!bytes) return std::nullopt;
-  return search_text_of(std::move(*bytes));
+  SearchBuffers buffers;
+  const auto text = read_search_text(path, nullptr, buffers);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit) {
@@ -309,24 +348,8 @@ TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::siz
 
 std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
                                        std::size_t limit, const std::string& path) {
-  // The bytes of the file this thread is searching, kept from one file to the next, so that a
-  // read starts with neither an allocation nor the filling of fresh memory.
-  thread_local std::string buffer;
-  auto got = files::read_plain_file_into(root / files::native_path(path), max_search_file_size, files::Links::Skip,
-                                         buffer);
-  if (!got) return std::nullopt;
-  const std::string_view bytes(buffer.data(), *got);
-  // All three encodings keep ASCII as it is, so bytes that cannot match give a text that
-  // cannot either: most files of a workspace are ruled out before they are checked and decoded.
-  if (!regex.may_match(bytes)) return std::nullopt;
-  // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
-  if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
-  const auto decoded = decode_search_text(bytes);
-  const std::string_view text = decoded ? std::string_view(*decoded) : bytes;
   regex::Matcher matcher(regex);
-  auto found = search_text(text, matcher, limit);
-  if (found.matches.empty() && found.complete) return std::nullopt;
-  return FileMatches{path, std::move(found.matches), found.complete};
+  return search_file_with(root, matcher, regex, limit, path);
 }
 
 namespace {
@@ -352,6 +375,21 @@ struct Piece {
   // For a list that may not be the one reported on: 1 for each file left unsearched because
   // it came after the list's cut.
   std::vector<char> skipped;
+  // The files whose search threw on a worker (for want of memory, most likely), each set by
+  // the one worker that took the file; they are searched again once the workers are done.
+  std::vector<unsigned char> failed;
+
+  // Takes `list` as the piece's files, none of them searched yet.
+  void hold(std::vector<std::string>&& list) {
+    names = std::move(list);
+    unsearched();
+  }
+
+  // Makes room for the results of the files the piece holds, none of them searched yet.
+  void unsearched() {
+    found.resize(names.size());
+    failed.assign(names.size(), 0);
+  }
 };
 
 // True when the file at `i` of `piece` repeats the name before it; marks the piece as having
@@ -431,6 +469,7 @@ class WorkQueue {
 void search_queued(WorkQueue& queue, const std::filesystem::path& root, const regex::Regex& regex,
                    std::size_t limit) noexcept {
   WorkQueue::Cursor cursor;
+  std::optional<regex::Matcher> matcher;  // this thread's, for every file it takes
   while (auto next = queue.take(cursor)) {
     auto [piece, i] = *next;
     const std::size_t index = piece->first + i;
@@ -441,12 +480,40 @@ void search_queued(WorkQueue& queue, const std::filesystem::path& root, const re
       continue;
     }
     try {
-      auto file = search_file(root, regex, limit, piece->names[i]);
+      if (!matcher) matcher.emplace(regex);
+      auto file = search_file_with(root, *matcher, regex, limit, piece->names[i]);
       if (file) piece->cut->found(index, file->matches.size());
       if (file) piece->found[i] = std::make_unique<FileMatches>(std::move(*file));
-    } catch (...) {
-      // A file that cannot be searched (no memory for it) counts as one without a match.
+    } catch (const std::exception&) {
+      // Setting the flag needs no memory; the file is searched again, and reported if need be.
+      piece->failed[i] = 1;
     }
+  }
+}
+
+// Searches again, on the calling thread once every worker has ended and given back what it
+// held, the files of `piece` whose search threw on a worker: under a memory limit the other
+// workers' buffers are what left too little. A file that fails again is kept as a file whose
+// search stopped short, with the reason.
+void search_failed_again(Piece& piece, const std::filesystem::path& root, const regex::Regex& regex,
+                         std::size_t limit) {
+  for (std::size_t i = 0; i < piece.names.size(); ++i) {
+    if (!piece.failed[i]) continue;
+    if (piece.cut->beyond(piece.first + i)) {
+      if (!piece.skipped.empty()) piece.skipped[i] = 1;
+      continue;
+    }
+    std::string reason;
+    try {
+      auto file = search_file(root, regex, limit, piece.names[i]);
+      if (file) piece.found[i] = std::make_unique<FileMatches>(std::move(*file));
+      continue;
+    } catch (const std::bad_alloc&) {
+      reason = out_of_memory_reason;
+    } catch (const std::exception& e) {
+      reason = e.what();
+    }
+    piece.found[i] = std::make_unique<FileMatches>(FileMatches{piece.names[i], {}, std::move(reason)});
   }
 }
 
@@ -512,12 +579,12 @@ FoundFiles search_list(const std::filesystem::path& root, const regex::Regex& re
                        std::size_t limit) {
   CutFinder cut(limit);
   Piece piece;
-  piece.names = std::move(names);
-  piece.found.resize(piece.names.size());
+  piece.hold(std::move(names));
   piece.cut = &cut;
   WorkQueue queue;
   queue.add(piece);
   Workers(queue, root, regex, limit, piece.names.size()).finish();
+  search_failed_again(piece, root, regex, limit);
   names = std::move(piece.names);
   return std::move(piece.found);
 }
@@ -533,7 +600,7 @@ SearchResults merge_found(FoundFiles found, std::size_t files_searched, std::siz
   for (auto& file : found) {
     if (!file) continue;
     if (file->matches.empty()) {
-      results.incomplete.push_back({std::move(file->path), std::string(backtracking_limit_reason)});
+      results.incomplete.push_back({std::move(file->path), std::move(file->stopped)});
       continue;
     }
     if (results.total_matches >= limit) {
@@ -544,8 +611,8 @@ SearchResults merge_found(FoundFiles found, std::size_t files_searched, std::siz
     if (file->matches.size() > room) {
       file->matches.resize(room);
       results.truncated = true;
-    } else if (!file->complete) {
-      results.incomplete.push_back({file->path, std::string(backtracking_limit_reason)});
+    } else if (!file->stopped.empty()) {
+      results.incomplete.push_back({file->path, file->stopped});
     }
     results.total_matches += file->matches.size();
     results.files.push_back(std::move(*file));
@@ -650,8 +717,7 @@ base::Result<SearchResults> search_workspace_staged(const std::filesystem::path&
       if (kept.empty()) return;
       const std::string* before = ahead_pieces.empty() ? nullptr : &ahead_pieces.back().names.back();
       Piece& piece = ahead_pieces.emplace_back();
-      piece.names = std::move(kept);
-      piece.found.resize(piece.names.size());
+      piece.hold(std::move(kept));
       piece.skipped.resize(piece.names.size());
       piece.first = ahead_count;
       piece.cut = &ahead_cut;
@@ -688,10 +754,12 @@ base::Result<SearchResults> search_workspace_staged(const std::filesystem::path&
       rest.names = listed;
       for (std::size_t j = 0; j < listed.size(); ++j) slots[j] = {&rest, j};
     }
-    rest.found.resize(rest.names.size());
+    rest.unsearched();
     queue.add(rest);
     workers.finish();
   }
+  for (auto& piece : ahead_pieces) search_failed_again(piece, root, regex, limit);
+  search_failed_again(rest, root, regex, limit);
   if (!ahead_in_list) {
     // The names ahead that the list lacks may have moved their cut before files that it holds.
     std::vector<std::string> late;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <new>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -87,20 +88,26 @@ TEST(ParMap, ResultsInItemOrderAndEachItemOnce) {
   for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], static_cast<int>(i) * 2);
 }
 
-TEST(ParMap, FailingWorkerLeavesItsItemEmptyAndKeepsPositions) {
-  std::vector<int> items(64);
+TEST(ParMap, FailingWorkerIsThrownAgainAfterEveryItem) {
+  std::vector<int> items(200);
   std::iota(items.begin(), items.end(), 0);
-  auto out = par_map_on(std::span<const int>(items), [](const int& v) -> std::optional<int> {
-    if (v == 5) throw std::runtime_error("boom");
-    return v;
-  }, 16);
-  ASSERT_EQ(out.size(), 64u);
-  for (int i = 0; i < 64; ++i) {
-    if (i == 5) {
-      EXPECT_FALSE(out[5]);
-    } else {
-      EXPECT_EQ(out[static_cast<std::size_t>(i)], i);
+  for (std::size_t available : {std::size_t{1}, std::size_t{16}}) {
+    SCOPED_TRACE(available);
+    std::atomic<int> calls{0};
+    try {
+      (void)par_map_on(std::span<const int>(items), [&](const int& v) -> std::optional<int> {
+        ++calls;
+        if (v == 150) throw std::runtime_error("later");
+        if (v == 5) throw std::bad_alloc();
+        return v;
+      }, available);
+      ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::bad_alloc&) {
+      // the first item that threw, in item order
     }
+    // On threads every item is mapped before the failure comes back; alone, the failure
+    // ends the mapping where it happens.
+    EXPECT_EQ(calls.load(), available == 1 ? 6 : 200);
   }
 }
 

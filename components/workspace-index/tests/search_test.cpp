@@ -1,4 +1,4 @@
-#include "workspace-index/search.hpp"
+#include "search_internal.hpp"
 
 #include <gtest/gtest.h>
 

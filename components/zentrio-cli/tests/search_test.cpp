@@ -411,6 +411,63 @@ TEST(SearchCommand, IncompleteSearchPrintsWhatItFoundAndFails) {
             "erro: busca incompleta em 2 arquivo(s)\n");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+// `zentrio search folder text` with its address space held to `kib` KiB.
+Run search_in_memory(std::size_t kib, const std::string& folder, const std::string& text) {
+  return cli_test::run_program("sh", {"-c", "ulimit -v " + std::to_string(kib) + "; exec \"$0\" search \"$1\" \"$2\"",
+                                      std::string(ZENTRIO_BIN_FOR_TESTS), folder, text});
+}
+
+// Short of memory, a file is either searched or reported, never taken for one without a match.
+TEST(SearchCommand, MemoryShortageIsNeverNoMatch) {
+  if (test_support::on_windows) GTEST_SKIP() << "runs the program through sh and ulimit, which a Windows build under wine does not have";
+  if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit leaves";
+  // Sixteen cp1252 sources of 4 MiB, each decoded to 8 MiB: the workers cannot all hold theirs
+  // at once in 600 MB, and the files they could not search are searched again after them.
+  TempDir many;
+  std::string bytes = "alvo\n";
+  while (bytes.size() < (4u << 20) - 8) bytes += "a\xE9 b\xE7 ";
+  for (int i = 0; i < 16; ++i) many.write("f" + std::to_string(10 + i) + ".prw", bytes);
+  cli_test::Run all = search_in_memory(600000, many.str(), "alvo");
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("16 ocorrência(s) em 16 arquivo(s) de 16 lido(s)\n"), std::string::npos) << all.out;
+
+  // The smallest limit (in steps of 5 MiB) under which 4 MiB of ASCII are searched; 8 MiB more
+  // cannot hold the 12 MiB that 4 MiB of euro signs decode to, so that file is reported.
+  TempDir ascii, euro;
+  ascii.write("a.prw", "alvo " + std::string((4u << 20) - 8, 'x') + "\n");
+  euro.write("e.prw", "alvo " + std::string((4u << 20) - 8, '\x80') + "\n");
+  std::size_t kib = 20 * 1024;
+  while (kib < 200 * 1024 && search_in_memory(kib, ascii.str(), "alvo").status != 0) kib += 5 * 1024;
+  ASSERT_LT(kib, 200 * 1024u);
+  cli_test::Run short_run = search_in_memory(kib + 8 * 1024, euro.str(), "alvo");
+  EXPECT_EQ(short_run.status, 1);
+  EXPECT_EQ(short_run.out, "0 ocorrência(s) em 0 arquivo(s) de 1 lido(s)\n");
+  EXPECT_EQ(short_run.err, "aviso: e.prw: busca incompleta (memória insuficiente)\nerro: busca incompleta em 1 arquivo(s)\n");
+}
+
+// A pattern whose linear program would be huge runs within a bounded memory and finds
+// every match.
+TEST(SearchCommand, CountedRepeatsOfWideClassesInBoundedMemory) {
+  if (test_support::on_windows) GTEST_SKIP() << "runs the program through sh and prlimit, which a Windows build under wine does not have";
+  if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit leaves";
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += "a\u00E7\u00E3o cliente n\u00FAmero\n";  // 3000 word or space characters
+  for (int i = 0; i < 20; ++i) dir.write("f" + std::to_string(10 + i) + ".prw", text);
+  cli_test::Run run = cli_test::run_program("sh", {"-c", "ulimit -v 2000000; exec \"$0\" search \"$1\" '[\\w\\s]{500}' --regex",
+                                         ZENTRIO_BIN_FOR_TESTS, dir.str()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n120 ocorrência(s) em 20 arquivo(s) de 20 lido(s)\n"), std::string::npos) << run.out.substr(0, 300);
+}
+
 TEST(SearchCommand, GlobsDoNotDependOnBacktracking) {
   TempDir dir;
   const std::string name = "s" + std::string(30, 'x');

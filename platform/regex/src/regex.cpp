@@ -52,10 +52,18 @@ constexpr std::uint32_t match_limit = 5'000'000;
 constexpr std::uint32_t depth_limit = 10'000;
 constexpr std::size_t jit_stack_start = 32 * 1024;
 constexpr std::size_t jit_stack_max = 1024 * 1024;
-// RE2's memory budget for one pattern, program and automaton cache together. The widened
-// classes make programs larger than RE2's default budget expects; the cache is filled only
-// as the subjects need it, and when it runs out RE2 falls back to a slower linear search.
-constexpr std::int64_t linear_max_mem = 256LL << 20;
+// RE2's memory budget for one copy of a pattern, program and automaton cache together; each
+// thread searches with a copy of its own, so sixteen threads hold at most 512 MiB. The cache
+// is filled only as the subjects need it, and when it runs out RE2 falls back to a slower
+// linear search.
+constexpr std::int64_t linear_max_mem = 32LL << 20;
+// A program of more instructions than this (counted repeats of the widened classes, such as
+// "[\w\s]{500}") would leave the automaton's cache too little room to run in, and the
+// slower fallback would take minutes on a workspace: such a pattern runs on PCRE2, whose code
+// for a counted repeat does not grow with the count.
+constexpr int linear_max_program = 50'000;
+// PCRE2's memory for the backtracking of one match, in KiB, where its JIT cannot run.
+constexpr std::uint32_t heap_limit = 64 * 1024;
 
 constexpr char32_t last_code_point = 0x10FFFF;
 constexpr char32_t surrogates_first = 0xD800;
@@ -454,9 +462,10 @@ struct Regex::Code {
   }
 
   // Compiles `text` with RE2 and puts it in the pool; the error when RE2 refuses it.
-  std::string compile_linear(std::string text, const re2::RE2::Options& options) {
+  std::string compile_linear(std::string text, const re2::RE2::Options& options, bool any_size) {
     auto compiled = std::make_unique<re2::RE2>(text, options);
     if (!compiled->ok()) return compiled->error().empty() ? std::string("invalid pattern") : compiled->error();
+    if (!any_size && compiled->ProgramSize() > linear_max_program) return "pattern too large - compile failed";
     linear_options = options;
     linear_text = std::move(text);
     linear = true;
@@ -483,7 +492,7 @@ re2::RE2::Options linear_options(const Options& options) {
 base::Result<Regex> Regex::compile(const std::string& pattern_text, const Options& options) {
   auto code = std::make_shared<Code>();
   code->whole_words = options.whole_words;
-  if (options.literal && code->compile_linear(pattern_text, linear_options(options)).empty()) {
+  if (options.literal && code->compile_linear(pattern_text, linear_options(options), true).empty()) {
     code->literal = plan_literal(pattern_text, options.case_insensitive);
     return Regex(std::move(code));
   }
@@ -500,7 +509,7 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
   std::string linear_error;
   if (!translated.word_boundary) {
     linear_error = code->compile_linear(as_pattern.multi_line ? "(?m)" + translated.linear : translated.linear,
-                                        linear_options(as_pattern));
+                                        linear_options(as_pattern), options.linear_only);
     if (linear_error.empty()) {
       code->build_prefilter();
       if (code->prefilter != nullptr && options.multi_line && !may_match_line_feed(pattern)) {
@@ -593,6 +602,7 @@ Matcher::Matcher(const Regex& regex) : state_(std::make_unique<State>()) {
   if (state_->context != nullptr) {
     pcre2_set_match_limit(state_->context, match_limit);
     pcre2_set_depth_limit(state_->context, depth_limit);
+    pcre2_set_heap_limit(state_->context, heap_limit);
   }
 }
 

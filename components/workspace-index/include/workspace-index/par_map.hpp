@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -35,7 +36,8 @@ constexpr std::size_t par_map_workers(std::size_t items, std::size_t threads) {
 // Each item is handed to the worker exactly once. The workers take the items one at a time, in
 // item order, each the next one nobody has taken yet, so that a few long items keep one
 // thread busy while the others share the rest. If no thread can be started the calling thread
-// maps the items itself; an item whose worker throws gives a default (empty) result.
+// maps the items itself. When workers throw, every item is still mapped, and the exception of
+// the first item that threw (in item order) is thrown again once all threads have ended.
 template <class T, class Worker>
 auto par_map_on(std::span<const T> items, Worker&& worker, std::size_t available)
     -> std::vector<decltype(worker(items[0]))> {
@@ -48,6 +50,7 @@ auto par_map_on(std::span<const T> items, Worker&& worker, std::size_t available
   }
   // Each slot is written by the one thread that took its item, so no lock is needed.
   std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> thrown(items.size());
   auto map_items = [&]() noexcept {
     while (true) {
       const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
@@ -55,7 +58,8 @@ auto par_map_on(std::span<const T> items, Worker&& worker, std::size_t available
       try {
         results[i] = worker(items[i]);
       } catch (...) {
-        results[i] = R{};
+        // Carried to the calling thread, which throws it again: a thread cannot throw past its end.
+        thrown[i] = std::current_exception();
       }
     }
   };
@@ -70,6 +74,9 @@ auto par_map_on(std::span<const T> items, Worker&& worker, std::size_t available
   }
   if (threads.empty()) map_items();
   for (auto& thread : threads) thread.join();
+  for (const auto& failure : thrown) {
+    if (failure) std::rethrow_exception(failure);
+  }
   return results;
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "regex/regex.hpp"
 #include "workspace-index/walk.hpp"
 
 namespace workspace_index {
@@ -42,7 +41,7 @@ struct SearchMatch {
 struct FileMatches {
   std::string path;  // the relative path as listed
   std::vector<SearchMatch> matches;
-  bool complete = true;  // false when the search stopped short of the file's end
+  std::string stopped;  // why the search stopped short of the file's end; empty when it did not
 };
 
 // A file whose search stopped short of its end, and why.
@@ -62,18 +61,8 @@ struct SearchResults {
   std::vector<IncompleteFile> incomplete;
 };
 
-// Why a file's search stopped short: the backtracking engine's limits.
-inline constexpr std::string_view backtracking_limit_reason = "limite de backtracking da expressão regular";
-
-// Files larger than this are never read.
-inline constexpr std::uintmax_t max_search_file_size = 4u * 1024u * 1024u;
-
-// The compiled expression of a query; fails with "busca vazia" or
-// "expressão regular inválida: {engine message}".
-base::Result<regex::Regex> build_query_regex(const SearchQuery& query);
-
 // Searches the files of `files` (relative to `root`) that pass the query's globs, keeping at
-// most `limit` matches; fails only as build_query_regex does.
+// most `limit` matches; fails with "busca vazia" or "expressão regular inválida: {message}".
 base::Result<SearchResults> search_workspace(const std::filesystem::path& root,
                                              const std::vector<std::string>& files,
                                              const SearchQuery& query, std::size_t limit);
@@ -91,24 +80,5 @@ using NameFeed = std::function<void(const NamePieces&)>;
 base::Result<SearchResults> search_workspace_staged(const std::filesystem::path& root, const NameFeed& ahead,
                                                     const std::function<std::vector<std::string>()>& list,
                                                     const SearchQuery& query, std::size_t limit);
-
-// The decoded text of one candidate file; nothing for a symbolic link, a folder, a file over
-// 4 MiB, a file that cannot be read or one holding a zero byte.
-std::optional<std::string> read_search_file(const std::filesystem::path& path);
-
-// The matches of one file (at most `limit`), or nothing when it has none and its search was
-// complete, or it was skipped.
-std::optional<FileMatches> search_file(const std::filesystem::path& root, const regex::Regex& regex,
-                                       std::size_t limit, const std::string& path);
-
-// The matches of one text and whether its search went to the end.
-struct TextMatches {
-  std::vector<SearchMatch> matches;
-  bool complete = true;
-};
-
-// The matches of `text` (at most `limit`, at least one when there is any), as search_file
-// reports them.
-TextMatches search_text(std::string_view text, regex::Matcher& matcher, std::size_t limit);
 
 }  // namespace workspace_index
