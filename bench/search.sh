@@ -7,7 +7,11 @@
 #   longtail  39 000 files of about 960 MB whose sizes have a long tail (most of 5-50 KB, a
 #             hundred of 1-4 MB), most of them without a match for the searches below;
 #   small     200 000 sources of a few lines each in 2 000 folders (about 12 MB), CR LF, one in
-#             a hundred with a match: a workspace where opening files is most of the work.
+#             a hundred with a match: a workspace where opening files is most of the work;
+#   mixed     2 000 sources of 5-50 KB beside 200 images, jars and PDFs of 0.1-4 MB (a tenth
+#             of the files, most of the bytes), as a real Protheus project holds them;
+#   sources   3 000 sources of 5-50 KB (about 70 MB), no binary file.
+# The last two are searched for a call found a few thousand times and for a name found nowhere.
 #
 #   bench/search.sh                      # build, generate (first run only) and compare
 #   FILES=2000 bench/search.sh           # a smaller uniform workspace
@@ -21,7 +25,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="$here/out/search"
 files="${FILES:-20000}"
 runs="${RUNS:-9}"
-corpora="${CORPORA:-uniform longtail small}"
+corpora="${CORPORA:-uniform longtail small mixed sources}"
 
 need rg ripgrep
 need ctags universal-ctags
@@ -182,6 +186,78 @@ print("200000 sources", file=sys.stderr)
 PY
 }
 
+generate_real() {  # generate_real <folder> <sources> <binaries>
+  PYTHONPATH="$here" python3 - "$1" "$2" "$3" <<'PY'
+import math, os, random, sys, zlib
+
+# Sources as real projects hold them: sizes of 5-50 KB, a third cp1252, CR LF; about one
+# routine in six calls MsExecAuto. The binaries are what such projects carry beside them:
+# GIF and PNG images (a zero byte within the first bytes), jars (zip: a zero byte at offset
+# 5 or so) and PDFs, whose text header and first objects come before any zero byte.
+dest, count, binaries = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rng = random.Random(20261230)
+from advpl_words import accented, routine_name, tables, words
+
+def routine():
+    tab = rng.choice(tables)
+    lines = [f"Static Function {routine_name(rng)}(cCodigo)", "\tLocal aArea := GetArea()",
+             "\tLocal nTotal := 0", f"\tDbSelectArea(\"{tab}\")"]
+    for _ in range(rng.randint(3, 14)):
+        w = rng.choice(words)
+        lines.append(f"\t\tnTotal += {tab}->{tab[1:]}_{w.upper()[:6]} // soma o {w} da {rng.choice(accented)}")
+    if rng.random() < 0.17:
+        lines.append(f"\tMsExecAuto({{|x, y| MATA410(x, y)}}, aCab{tab}, aItens, 3)")
+    lines += ["\tRestArea(aArea)", "Return nTotal", ""]
+    return "\r\n".join(lines) + "\r\n"
+
+def folder():
+    path = os.path.join(dest, rng.choice(["fontes", "fontes/fat", "fontes/fin", "include", "docs", "web/img"]))
+    os.makedirs(path, exist_ok=True)
+    return path
+
+def noise(n):
+    return rng.randbytes(n)
+
+def gif(n):
+    return b"GIF89a" + (64).to_bytes(2, "little") + (48).to_bytes(2, "little") + b"\xf7\x00\x00" + noise(n - 13)
+
+def png(n):
+    return b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR" + noise(n - 16)
+
+def jar(n):
+    return b"PK\x03\x04\x14\x00\x08\x08\x08\x00" + noise(n - 10)
+
+def pdf(n):
+    head = b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n"
+    text = b"".join(b"%d 0 obj\n<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>\nendobj\n" % (i, i + 1)
+                    for i in range(3, 3 + rng.randint(50, 400)))
+    body = noise(n - len(head) - len(text))
+    return head + text + b"stream\n" + zlib.compress(body, 0)[: len(body)]
+
+total = 0
+for i in range(count):
+    size = int(math.exp(rng.uniform(math.log(5000), math.log(50000))))
+    parts, n = ['#include "protheus.ch"\r\n\r\n'], 0
+    while n < size:
+        parts.append(routine())
+        n += len(parts[-1])
+    text = "".join(parts)
+    data = text.encode("cp1252", "replace") if i % 3 == 0 else text.encode("utf-8")
+    with open(os.path.join(folder(), f"zr{i:05d}.{'tlpp' if i % 10 == 0 else 'prw'}"), "wb") as f:
+        f.write(data)
+    total += len(data)
+binary_total = 0
+for i in range(binaries):
+    size = int(math.exp(rng.uniform(math.log(100_000), math.log(4_000_000))))
+    kind = rng.choice([(gif, "gif"), (png, "png"), (jar, "jar"), (pdf, "pdf")])
+    data = kind[0](size)
+    with open(os.path.join(folder(), f"b{i:04d}.{kind[1]}"), "wb") as f:
+        f.write(data)
+    binary_total += len(data)
+print(f"{count} sources, {total / 1e6:.0f} MB; {binaries} binaries, {binary_total / 1e6:.0f} MB", file=sys.stderr)
+PY
+}
+
 if [[ " $corpora " == *" small "* && ! -f "$out/small/.done" ]]; then
   rm -rf "$out/small"
   mkdir -p "$out/small/git" "$out/small/plain"
@@ -204,11 +280,21 @@ if [[ " $corpora " == *" longtail "* && ! -f "$out/longtail/.done" ]]; then
   touch "$out/longtail/.done"
 fi
 
+for corpus in mixed sources; do
+  if [[ " $corpora " == *" $corpus "* && ! -f "$out/$corpus/.done" ]]; then
+    rm -rf "$out/$corpus"
+    mkdir -p "$out/$corpus/git" "$out/$corpus/plain"
+    if [ "$corpus" = mixed ]; then generate_real "$out/$corpus/plain" 2000 200; else generate_real "$out/$corpus/plain" 3000 0; fi
+    copy_into_git "$out/$corpus"
+    touch "$out/$corpus/.done"
+  fi
+done
+
 build_bench zentrio
 zentrio="$root/build-bench/zentrio"
 
 # The plain copy must not be seen as part of the zentrio repository around bench/out.
-export GIT_CEILING_DIRECTORIES="$out/uniform:$out/longtail:$out/small"
+export GIT_CEILING_DIRECTORIES="$out/uniform:$out/longtail:$out/small:$out/mixed:$out/sources"
 
 ctags_def=(--langdef=advpl --langmap=advpl:.prw.tlpp.prx.th
   '--regex-advpl=/^[ \t]*(static[ \t]+|user[ \t]+|main[ \t]+)?function[ \t]+([a-z0-9_]+)/\2/f,function/i'
@@ -235,6 +321,11 @@ for corpus in $corpora; do
         "rg -i --column -n 'Static Function \\w+Pedido' $(q "$dir")"
       compare "$label symbols" "$zentrio symbols $(q "$dir")" "ctags ${ctags_def[*]@Q} $(q "$dir")"
       compare "$label symbols consulta" "$zentrio symbols $(q "$dir") pedcli" "ctags ${ctags_def[*]@Q} $(q "$dir")"
+      continue
+    fi
+    if [ "$corpus" = mixed ] || [ "$corpus" = sources ]; then
+      compare "$label search MsExecAuto (ignore case)" "$zentrio search $(q "$dir") MsExecAuto" "rg -i --column -n MsExecAuto $(q "$dir")"
+      compare "$label search ZzNaoExiste (ignore case)" "$zentrio search $(q "$dir") ZzNaoExiste" "rg -i --column -n ZzNaoExiste $(q "$dir")"
       continue
     fi
     if [ "$corpus" = small ]; then
