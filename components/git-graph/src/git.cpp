@@ -1,5 +1,6 @@
 // Each query is one `git -C <repo> ...` child run to completion through the process layer;
-// its output is decoded as lossy UTF-8 and shaped into the query's value. Nothing is cached.
+// its output is decoded as lossy UTF-8 (file names excepted: they keep git's bytes, which open
+// the files) and shaped into the query's value. Nothing is cached.
 #include "git-graph/git.hpp"
 
 #include <algorithm>
@@ -159,9 +160,8 @@ GitResult<std::vector<std::string>> local_branches(const std::filesystem::path& 
 namespace {
 
 // Runs an ls-files query with -z, handing its names to `take` in pieces as git prints them: a
-// piece is every name that a read from git's output completed, in git's order, each as lossy
-// UTF-8 (a NUL never belongs to a multi-byte sequence, so that is the text of the whole output
-// cut at its NULs). Empty names are dropped.
+// piece is every name that a read from git's output completed, in git's order, each with the
+// bytes git wrote, UTF-8 or not: those bytes are what opens the file. Empty names are dropped.
 GitResult<void> stream_ls_files(const std::filesystem::path& repo, const std::vector<std::string>& args,
                                 const NamePieces& take) {
   std::string partial;  // the name that the last read left unfinished
@@ -172,15 +172,14 @@ GitResult<void> stream_ls_files(const std::filesystem::path& repo, const std::ve
       const std::size_t end = piece.find('\0', start);
       if (end == std::string_view::npos) break;
       partial.append(piece.substr(start, end - start));
-      if (!partial.empty()) names.push_back(unicode::lossy_utf8(std::move(partial)));
-      partial.clear();
+      if (!partial.empty()) names.push_back(std::exchange(partial, {}));
       start = end + 1;
     }
     partial.append(piece.substr(start));
     if (!names.empty()) take(std::exchange(names, {}));
   });
   if (auto failure = git_failure(repo, output)) return base::fail(std::move(*failure));
-  if (!partial.empty()) take({unicode::lossy_utf8(std::move(partial))});
+  if (!partial.empty()) take({std::move(partial)});
   return {};
 }
 
@@ -196,8 +195,16 @@ GitResult<std::vector<std::string>> ls_files(const std::filesystem::path& repo, 
   });
   if (!listed) return base::fail(std::move(listed).error());
   // std::string compares as unsigned bytes through char_traits<char>::compare (memcmp). git
-  // lists in that order already; the check costs a tenth of a sort of a sorted list.
-  if (!std::is_sorted(names.begin(), names.end())) std::stable_sort(names.begin(), names.end());
+  // lists each kind of file in that order (the untracked ones first, then the tracked ones),
+  // so two runs in order are merged, in one pass; anything else is sorted.
+  const auto second = std::is_sorted_until(names.begin(), names.end());
+  if (second != names.end()) {
+    if (std::is_sorted(second, names.end())) {
+      std::inplace_merge(names.begin(), second, names.end());
+    } else {
+      std::stable_sort(names.begin(), names.end());
+    }
+  }
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }

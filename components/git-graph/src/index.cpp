@@ -17,7 +17,6 @@
 #include "git-graph/git.hpp"
 #include "git_internal.hpp"
 #include "process/process.hpp"
-#include "unicode/unicode.hpp"
 
 namespace git_graph {
 
@@ -237,7 +236,7 @@ std::optional<std::string> tracked_files_text_from_index(const std::filesystem::
   if (!bytes) return std::nullopt;
   for (std::size_t hash_size : {std::size_t{20}, std::size_t{32}}) {
     if (auto listing = detail::index_entries_text(*bytes, hash_size, prefix)) {
-      return unicode::lossy_utf8(std::move(*listing));
+      return std::move(*listing);
     }
   }
   return std::nullopt;

@@ -92,8 +92,31 @@ TEST(QueriesTest, ShapeGitOutput) {
   EXPECT_EQ(calls[3], (std::vector<std::string>{"-C", "r", "ls-files", "-z", "--cached", "--others", "--exclude-standard"}));
 }
 
+// git prints the untracked files, then the tracked ones (an unmerged file once per stage):
+// whatever the runs, the list comes sorted without repeats.
+TEST(QueriesTest, ListFilesSortsGitsRuns) {
+  struct Case {
+    std::string name, output;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"in order", std::string("a\0b\0c\0", 6), {"a", "b", "c"}},
+      {"two runs", std::string("c.prw\0e.prw\0a.prw\0b.prw\0b.prw\0d.prw\0", 36),
+       {"a.prw", "b.prw", "c.prw", "d.prw", "e.prw"}},
+      {"a name in both runs", std::string("b\0a\0b\0", 6), {"a", "b"}},
+      {"three runs", std::string("b\0c\0a\0d\0c\0", 10), {"a", "b", "c", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGit fake;
+    fake.reply("ls-files", c.output);
+    EXPECT_EQ(list_files("r").value(), c.want);
+  }
+}
+
 TEST(QueriesTest, TrackedFilesStreamAsGitPrintsThem) {
-  // In git's order, repeats kept, bad bytes replaced, the last name without its NUL too.
+  // In git's order, repeats kept, bytes that are not UTF-8 kept (they open the file), the last
+  // name without its NUL too.
   FakeGit fake;
   const char names[] = "b.prw\0a.prw\0a.prw\0\0\xC3\0last";
   fake.reply("ls-files", std::string(names, sizeof names - 1));
@@ -102,7 +125,7 @@ TEST(QueriesTest, TrackedFilesStreamAsGitPrintsThem) {
     got.insert(got.end(), piece.begin(), piece.end());
   });
   ASSERT_TRUE(listed.has_value());
-  EXPECT_EQ(got, (std::vector<std::string>{"b.prw", "a.prw", "a.prw", "\xEF\xBF\xBD", "last"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"b.prw", "a.prw", "a.prw", "\xC3", "last"}));
   ASSERT_EQ(fake.calls().size(), 1u);
   EXPECT_EQ(fake.calls()[0], (std::vector<std::string>{"-C", "r", "ls-files", "-z", "--cached"}));
 

@@ -29,6 +29,12 @@ bool matches_text(regex::Matcher& matcher, std::string_view text) {
 
 bool set_matches(const std::vector<CompiledGlob>& globs, std::vector<regex::Matcher>& matchers,
                  std::string_view path) {
+  // A name that is not UTF-8 (its bytes, as the system gave them) matches as it prints.
+  std::string text;
+  if (!unicode::is_well_formed_utf8(path)) {
+    text = unicode::lossy_utf8(path);
+    path = text;
+  }
   std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   for (std::size_t g = 0; g < globs.size(); ++g) {

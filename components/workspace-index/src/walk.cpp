@@ -20,7 +20,6 @@
 #include <utility>
 
 #include "files/files.hpp"
-#include "unicode/unicode.hpp"
 #include "walk_internal.hpp"
 #include "workspace-index/par_map.hpp"
 
@@ -31,10 +30,9 @@ namespace {
 constexpr std::array<std::string_view, 4> skipped_folders{"node_modules", "__pycache__", "target",
                                                           "vendor"};
 
-// A name's bytes as text, each ill-formed UTF-8 part replaced by U+FFFD.
-std::string component_text(const std::filesystem::path& component) {
-  return unicode::lossy_utf8(files::path_text(component));
-}
+// A name as the path layer gives it: its own bytes on POSIX, so that a name that is not UTF-8
+// still opens its file (only printing it turns it into text); UTF-8 on Windows.
+std::string component_text(const std::filesystem::path& component) { return files::path_text(component); }
 
 }  // namespace
 
@@ -266,8 +264,8 @@ std::vector<std::string> walk_folder_files(const std::filesystem::path& root, st
   walk_in_order(root, SIZE_MAX, [&files](std::vector<std::string>&& piece) {
     files.insert(files.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
   });
-  // Names that are not valid UTF-8 may turn into the same text in two folders; only then is
-  // the gathered order not yet the byte order.
+  // Windows names with an unpaired surrogate may turn into the same text in two folders;
+  // only then is the gathered order not yet the byte order.
   if (!std::is_sorted(files.begin(), files.end())) std::sort(files.begin(), files.end());
   if (files.size() > limit) files.resize(limit);
   return files;

@@ -7,7 +7,7 @@
 
 namespace workspace_index {
 
-// The components of a relative path as texts (invalid parts replaced by U+FFFD).
+// The components of a relative path as the walk names them (their bytes on POSIX).
 std::vector<std::string> path_components_text(const std::filesystem::path& relative);
 
 }  // namespace workspace_index

@@ -64,6 +64,9 @@ TEST(Glob, Matching) {
       {"a+b.prw", "a+b.prw", true},
       {"a+b.prw", "aab.prw", false},
       {"ação", "fontes/AÇÃO/x.prw", true},
+      // A name that is not UTF-8 matches as it prints, each such byte one character.
+      {"caf*.prw", "caf\xE9.prw", true},
+      {"caf?.prw", "fontes/caf\xE9.prw", true},
       // Runs of stars never depend on how far a backtracking search would go.
       {"***************s*", "sxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", true},
       {"***************s*", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", false},

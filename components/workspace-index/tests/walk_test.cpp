@@ -81,14 +81,19 @@ TEST(WalkFolderFiles, InPiecesAsAWhole) {
   }
 }
 
-TEST(WalkFolderFiles, FoldersWhoseNamesTurnIntoTheSameText) {
-  if (test_support::on_windows) GTEST_SKIP() << "names on Windows are always valid Unicode";
+// Names that are not UTF-8 keep their bytes, which open the files: two folders whose names
+// would print alike stay apart, each in its byte order.
+TEST(WalkFolderFiles, NamesThatAreNotUtf8KeepTheirBytes) {
+  if (test_support::on_windows) GTEST_SKIP() << "names on Windows are always UTF-16";
   Folder f;
   f.file("x\xE9/b");
   f.file("x\xE8/a");
   f.file("x\xE8/c");
-  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10),
-            (Names{"x\xEF\xBF\xBD/a", "x\xEF\xBF\xBD/b", "x\xEF\xBF\xBD/c"}));
+  f.file("ok\xE9.prw");  // a Latin-1 byte, not UTF-8
+  f.file("\xC3\xA7.prw");
+  const Names want{"ok\xE9.prw", "x\xE8/a", "x\xE8/c", "x\xE9/b", "\xC3\xA7.prw"};
+  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10), want);
+  for (const std::string& name : want) EXPECT_TRUE(fs::is_regular_file(f.path() / files::native_path(name))) << name;
 }
 
 TEST(WalkFolderFiles, SkipsHiddenNamesAndDependencyFolders) {
@@ -142,18 +147,12 @@ TEST(WalkFolderFiles, MissingFileOrUnreadableRoots) {
   fs::permissions(f.path() / "fechada", fs::perms::owner_all);
 }
 
-TEST(WalkFolderFiles, InvalidUtf8NamesAreReplaced) {
-  Folder f;
-  f.file("ok\xE9.prw");  // a Latin-1 byte, not UTF-8
-  f.file("\xC3\xA7.prw");
-  EXPECT_EQ(workspace_index::walk_folder_files(f.path(), 10),
-            (Names{"ok\xEF\xBF\xBD.prw", "\xC3\xA7.prw"}));
-}
-
 TEST(PathComponentsText, SplitsRelativePaths) {
   EXPECT_EQ(workspace_index::path_components_text("src/fontes/a.prw"),
             (Names{"src", "fontes", "a.prw"}));
-  EXPECT_EQ(workspace_index::path_components_text(files::native_path("a/\xFF\xFE")), (Names{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
+  if (!test_support::on_windows) {
+    EXPECT_EQ(workspace_index::path_components_text(files::native_path("a/\xFF\xFE")), (Names{"a", "\xFF\xFE"}));
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "files/files.hpp"
 #include "options.hpp"
 #include "sources.hpp"
+#include "unicode/unicode.hpp"
 #include "workspace-index/par_map.hpp"
 
 namespace zentrio_cli {
@@ -53,7 +54,7 @@ SourceFindings lint_source(const std::string& path, std::string bytes, bool hint
     }
     if (d.severity == advpl_syntax::Severity::Hint && !hints) continue;
     std::string& out = found.lines;
-    out += path;
+    unicode::append_lossy_utf8(out, path);
     out += ':';
     out += std::to_string(d.line);
     out += ':';

@@ -14,6 +14,7 @@
 #include "options.hpp"
 #include "search.hpp"
 #include "sources.hpp"
+#include "unicode/unicode.hpp"
 #include "workspace-index/search.hpp"
 #include "workspace-index/symbols.hpp"
 
@@ -85,7 +86,7 @@ base::Status run_search(const Args& args) {
   std::string out;
   for (const auto& file : results->files) {
     for (const auto& match : file.matches) {
-      out += file.path;
+      unicode::append_lossy_utf8(out, file.path);
       out += ':';
       out += std::to_string(match.line);
       out += ':';
@@ -104,7 +105,7 @@ base::Status run_search(const Args& args) {
   if (results->incomplete.empty()) return {};
   std::string warnings;
   for (const auto& file : results->incomplete) {
-    warnings += "aviso: " + file.path + ": busca incompleta (" + file.reason + ")\n";
+    warnings += "aviso: " + unicode::lossy_utf8(file.path) + ": busca incompleta (" + file.reason + ")\n";
   }
   console::err(warnings);
   return base::fail("busca incompleta em " + std::to_string(results->incomplete.size()) + " arquivo(s)");
@@ -126,7 +127,7 @@ base::Status run_symbols(const Args& args) {
                                         : workspace_index::query_symbols(index, args[1], query_limit);
   std::string out;
   for (const auto* symbol : symbols) {
-    out += symbol->path;
+    unicode::append_lossy_utf8(out, symbol->path);
     out += ':';
     out += std::to_string(symbol->line);
     out += "  ";

@@ -310,6 +310,40 @@ TEST(SearchCommand, OneListingOfOneIndexState) {
   }
 }
 
+// A file whose name is not UTF-8 is read by its own bytes, in a plain folder and in git; only
+// the name printed is text, each byte that is not UTF-8 shown as U+FFFD.
+TEST(WorkspaceCommands, NamesThatAreNotUtf8AreRead) {
+  if (test_support::on_windows) GTEST_SKIP() << "names on Windows are UTF-16, never bytes that are not UTF-8";
+  TempDir plain, repo;
+  for (const TempDir* dir : {&plain, &repo}) {
+    dir->write("caf\xE9.prw", "User Function Zz()\nEndIf\nReturn\n");
+    dir->write("sub\xFF/b.prw", "zz\n");
+  }
+  const bool git = test_support::git_runs();
+  if (git) {
+    test_support::git(repo.path(), {"init", "-q"});
+    test_support::git(repo.path(), {"add", "caf\xE9.prw"});  // tracked; sub\xFF/b.prw untracked
+  }
+  for (const TempDir* dir : {&plain, &repo}) {
+    if (dir == &repo && !git) continue;
+    SCOPED_TRACE(dir == &plain ? "plain" : "git");
+    cli_test::Run search = zentrio({"search", dir->str(), "zz"});
+    EXPECT_EQ(search.status, 0) << search.err;
+    EXPECT_EQ(search.out, "caf\uFFFD.prw:1:15: User Function Zz()\nsub\uFFFD/b.prw:1:1: zz\n"
+                          "2 ocorrência(s) em 2 arquivo(s) de 2 lido(s)\n");
+    cli_test::Run include = zentrio({"search", dir->str(), "zz", "--include", "caf*.prw"});
+    EXPECT_EQ(include.out, "caf\uFFFD.prw:1:15: User Function Zz()\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
+    cli_test::Run symbols = zentrio({"symbols", dir->str()});
+    EXPECT_EQ(symbols.status, 0) << symbols.err;
+    EXPECT_EQ(symbols.out, "caf\uFFFD.prw:1  User Function Zz()\n");
+    EXPECT_EQ(count_line(symbols.err), "2 fonte(s) indexado(s), 1 símbolo(s) em T\n");
+    cli_test::Run lint = zentrio({"lint", dir->str()});
+    EXPECT_EQ(lint.status, 0) << lint.err;
+    EXPECT_EQ(lint.out, dir->str() + "/caf\uFFFD.prw:2:1: erro: EndIf sem bloco aberto.\n"
+                        "2 fonte(s), 1 com problema: 1 erro(s), 0 aviso(s), 0 dica(s) (--hints mostra)\n");
+  }
+}
+
 // A folder whose list cannot be made fails the workspace commands with the reason, never
 // reads as a folder without matches; a folder that holds nothing succeeds.
 TEST(WorkspaceCommands, FailedListingsFailWithTheReason) {

@@ -51,7 +51,8 @@ GitResult<std::string> current_branch(const std::filesystem::path& repo);
 std::string default_branch(const std::filesystem::path& repo);
 
 // Tracked and not-ignored untracked files, relative to `repo` with "/" separators, sorted in
-// byte order without duplicates, each name exactly as git reported it.
+// byte order without duplicates, each name exactly as git reported it: its bytes, UTF-8 or not
+// (print it through lossy_utf8).
 GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo);
 
 // What "ls-files -z --cached" prints (the tracked files, each followed by a NUL, in git's
