@@ -268,8 +268,11 @@ TEST(SearchCommand, IndexReadAheadThatGitContradictsIsDropped) {
   EXPECT_EQ(told.status, 0) << told.err;
   EXPECT_EQ(told.out, "b.prw:1:1: alvo\n1 ocorrência(s) em 1 arquivo(s) de 1 lido(s)\n");
   // git ran once for the list, which reads the index once; the index file was read ahead.
-  EXPECT_EQ(records.read("calls"), "-C\n" + dir.str() + "\nrev-parse\n--show-toplevel\n--end--\n-C\n" + dir.str() +
-                                       "\nls-files\n-z\n--cached\n--others\n--exclude-standard\n--end--\n");
+  // The two questions go out side by side, so either may be recorded first.
+  const std::string root_call = "-C\n" + dir.str() + "\nrev-parse\n--show-toplevel\n--end--\n";
+  const std::string list_call = "-C\n" + dir.str() + "\nls-files\n-z\n--cached\n--others\n--exclude-standard\n--end--\n";
+  const std::string calls = records.read("calls");
+  EXPECT_TRUE(calls == root_call + list_call || calls == list_call + root_call) << calls;
 }
 
 // The list searched is one state of git's listing. Here a stand-in git (a script first on PATH)
