@@ -101,7 +101,7 @@ TEST(Encoding, NamesAndIoError) {
   EXPECT_EQ(advpl_syntax::encoding_name(SourceEncoding::Utf8), "utf-8");
   EXPECT_EQ(advpl_syntax::encoding_name(SourceEncoding::Utf8Bom), "utf-8-bom");
   EXPECT_EQ(advpl_syntax::encoding_name(SourceEncoding::Windows1252), "cp1252");
-  advpl_syntax::SourceIoError error{std::make_error_code(std::errc::no_such_file_or_directory)};
+  advpl_syntax::SourceIoError error{"No such file or directory"};
   EXPECT_EQ(error.to_string(), "io: No such file or directory");
 }
 

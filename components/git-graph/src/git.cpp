@@ -41,7 +41,7 @@ GitError GitError::failed(std::int32_t exit_code, std::string message) {
 std::string GitError::to_string() const {
   switch (kind) {
     case Kind::Io:
-      return "io: " + io.message();
+      return "io: " + files::error_text(io);
     case Kind::NotARepository:
       return "não é um repositório git: " + path;
     case Kind::Failed:

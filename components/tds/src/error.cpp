@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "files/files.hpp"
+
 namespace tds {
 
 TdsError TdsError::io(std::string system_text) { return TdsError(Kind::Io, std::move(system_text)); }
-TdsError TdsError::io(std::error_code code) { return TdsError(Kind::Io, code.message()); }
+TdsError TdsError::io(std::error_code code) { return TdsError(Kind::Io, files::error_text(code)); }
 TdsError TdsError::json(std::string error_text) { return TdsError(Kind::Json, std::move(error_text)); }
 TdsError TdsError::parse(std::string path, std::string error_text) {
   return TdsError(Kind::Parse, std::move(error_text), std::move(path));

@@ -15,7 +15,7 @@ std::string path_error_text(std::string_view path, std::string_view error) {
 }
 
 std::string source_io_error_text(std::string_view path, const std::error_code& code) {
-  return path_error_text(path, advpl_syntax::SourceIoError{code}.to_string());
+  return path_error_text(path, advpl_syntax::SourceIoError{files::error_text(code)}.to_string());
 }
 
 base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path) {

@@ -72,7 +72,7 @@ std::vector<std::string> list_dir_names(std::filesystem::directory_iterator list
 base::Result<std::vector<ReleasePackage>> scan_release_folder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::directory_iterator listing(files::native_path(folder), ec);
-  if (ec) return base::fail(path_error_text(folder, ec.message()));
+  if (ec) return base::fail(path_error_text(folder, files::error_text(ec)));
   std::vector<std::string> names = list_dir_names(std::move(listing));
   std::sort(names.begin(), names.end());
 

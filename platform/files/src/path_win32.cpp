@@ -1,5 +1,7 @@
 // Windows paths are UTF-16. std::filesystem::path converts narrow text through the ANSI code
-// page, which would garble every non-ASCII name, so both directions go through UTF-8 here.
+// page, which would garble every non-ASCII name, so both directions go through UTF-8 here. The
+// system's error texts take the same way: the C++ library's message() gives them in the ANSI
+// code page, while the console and the programs reading our output expect UTF-8.
 #include <windows.h>
 
 #include "files/files.hpp"
@@ -28,6 +30,21 @@ std::string path_text(const std::filesystem::path& path) {
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
                         nullptr);
   return text;
+}
+
+std::string error_text(const std::error_code& code) {
+  // Other categories (std::errc) come from the C library, in ASCII.
+  if (code.category() != std::system_category()) return unicode::lossy_utf8(code.message());
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(code.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) return unicode::lossy_utf8(code.message());
+  std::wstring text(buffer, length);
+  ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (text.ends_with(L'.')) text.pop_back();
+  return path_text(std::filesystem::path(std::move(text)));
 }
 
 }  // namespace files

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "files/files.hpp"
 #include "testing/system.hpp"
 
 namespace test_support {
 
-std::string missing_file_text() { return std::error_code(ENOENT, std::generic_category()).message(); }
+std::string missing_file_text() { return files::error_text(std::error_code(ENOENT, std::generic_category())); }
 std::string missing_folder_text() { return missing_file_text(); }
+
+std::optional<std::string> missing_file_text_in(const std::string&) { return std::nullopt; }
 
 bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 

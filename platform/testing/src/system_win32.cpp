@@ -12,8 +12,22 @@ std::wstring wide(const std::string& text) { return files::native_path(text).nat
 
 }  // namespace
 
-std::string missing_file_text() { return std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()).message(); }
-std::string missing_folder_text() { return std::error_code(ERROR_PATH_NOT_FOUND, std::system_category()).message(); }
+std::string missing_file_text() { return files::error_text(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())); }
+std::string missing_folder_text() { return files::error_text(std::error_code(ERROR_PATH_NOT_FOUND, std::system_category())); }
+
+std::optional<std::string> missing_file_text_in(const std::string& tag) {
+  const LCID locale = ::LocaleNameToLCID(wide(tag).c_str(), 0);
+  if (locale == 0) return std::nullopt;
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      ERROR_FILE_NOT_FOUND, LANGIDFROMLCID(locale), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) return std::nullopt;
+  std::wstring text(buffer, length);
+  ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L'.')) text.pop_back();
+  return files::path_text(std::filesystem::path(text));
+}
 
 bool make_fifo(const std::filesystem::path&) { return false; }
 

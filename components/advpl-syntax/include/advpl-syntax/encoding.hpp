@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace advpl_syntax {
 
@@ -32,10 +31,11 @@ std::string encode_source(std::string_view text, SourceEncoding encoding);
 // The Windows-1252 byte for one character, "?" (0x3F) when there is none.
 std::uint8_t windows1252_byte(char32_t character);
 
-// The failure of reading or writing a source file as a whole; shown "io: {system message}".
+// The failure of reading or writing a source file as a whole; shown "io: {system message}",
+// the message as the caller had it from the system.
 struct SourceIoError {
-  std::error_code code;
-  std::string to_string() const { return "io: " + code.message(); }
+  std::string system_text;
+  std::string to_string() const { return "io: " + system_text; }
 };
 
 }  // namespace advpl_syntax

@@ -16,10 +16,15 @@
 
 namespace files {
 
+// The system's own text for an error, as UTF-8 (on Windows in the user's language, from the
+// system's wide-character messages, never through the ANSI code page), without the line end
+// and full stop the system puts after it.
+std::string error_text(const std::error_code& code);
+
 // An operating-system I/O failure; to_string() is the system's own text for it.
 struct IoError {
   std::error_code code;
-  std::string to_string() const { return code.message(); }
+  std::string to_string() const { return error_text(code); }
 };
 
 // Who may read a file that write_file has to create.

@@ -17,6 +17,11 @@ inline constexpr bool on_windows = std::filesystem::path::preferred_separator ==
 std::string missing_file_text();
 std::string missing_folder_text();
 
+// The system's message for a file that does not exist in the language `tag` (such as "pt-BR"),
+// as UTF-8 with the line end and full stop dropped; nothing where the system has no messages
+// in other languages (POSIX) or none in that one.
+std::optional<std::string> missing_file_text_in(const std::string& tag);
+
 // Makes a named pipe at `path`; false when it cannot be made (Windows has none in folders).
 bool make_fifo(const std::filesystem::path& path);
 
