@@ -1,6 +1,8 @@
 // POSIX side: the arguments are bytes already. SIGPIPE is ignored so that a reader closing
 // the pipe (zentrio tokens big.prw | head -1) shows up as a failed write, which ends the
-// process quietly instead of killing it with a signal.
+// process quietly instead of killing it with a signal. SIGXFSZ is ignored for the same
+// reason: a file-size limit (ulimit -f) makes the write fail with "File too large", which the
+// command reports, and the file being written stays whole.
 #include <csignal>
 
 #include "console_internal.hpp"
@@ -9,6 +11,7 @@ namespace console::detail {
 
 std::vector<std::string> prepare_streams_and_arguments(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return args;

@@ -1,7 +1,8 @@
-// The parts of plain-file reading that are the same on every system.
+// The parts of plain-file reading and of writing that are the same on every system.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "files/files.hpp"
 
@@ -14,6 +15,21 @@ std::optional<std::string> read_plain_file(const std::filesystem::path& path, st
   if (!got) return std::nullopt;
   bytes.resize(*got);
   return bytes;
+}
+
+namespace {
+
+class ChangedCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "files"; }
+  std::string message(int) const override { return "the file was changed by another writer meanwhile"; }
+};
+
+}  // namespace
+
+std::error_code changed_meanwhile() {
+  static const ChangedCategory category;
+  return std::error_code(1, category);
 }
 
 }  // namespace files

@@ -1,5 +1,6 @@
 // Whole-file reading and whole-file writing that keeps the file itself: its permissions, owner,
-// links and write protection; the bounded reading and the time-and-size query of the workspace
+// access list, attributes, links and write protection; the version check and the lock of a
+// load-change-save; the bounded reading and the time-and-size query of the workspace
 // index; and the one crossing between UTF-8 path text and the system's own path form. Every
 // failure of reading or writing is an IoError with the system's error code and text.
 #pragma once
@@ -38,16 +39,74 @@ base::Result<std::string, IoError> read_file(const std::string& path);
 
 // Replaces the content of `path` with `bytes`, writing through symbolic links, and keeps the
 // file as its owner left it:
+// - a link the system refuses to follow (one planted by another user in a sticky folder that
+//   everyone may write) fails with "Permission denied", as opening it would;
 // - a target its user may not write fails with "Permission denied" and stays untouched;
 // - normally the bytes go to a temporary file in the target's folder, which has the target's
-//   permissions (`new_file` when there is no target yet, never wider) and owner from the
-//   start, and is renamed over the target: a failure leaves the target as it was;
-// - when that would lose something (another hard link, an owner or group that cannot be
-//   given, a folder where no file can be made), the bytes are written over the target in
-//   place, which a failure halfway can leave partly written.
+//   owner, access list, extended attributes and attribute flags before any byte goes in, and
+//   never more access than the target (`new_file` when there is no target yet), and is renamed
+//   over the target: a failure leaves the target as it was;
+// - when that would lose something (another hard link, an owner, group, access list or
+//   attribute that cannot be given, a folder where no file can be made), the bytes are written
+//   over the target in place, after the room for them is reserved: a full disk or a file-size
+//   limit fails before the first byte changes, and a later failure puts the old text back.
+//   Only a kill halfway leaves such a file partly written.
 // On Windows the same holds through ReplaceFileW or an in-place write.
 base::Result<void, IoError> write_file(const std::string& path, std::string_view bytes,
                                        NewFile new_file = NewFile::Shared);
+
+// Which file is at a path, and when and how it last changed: equal versions are the same file
+// with the same content, as far as the system can tell.
+struct FileVersion {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;  // the file's number on its device
+  std::uint64_t size = 0;
+  std::uint64_t modified_ns = 0;
+  std::uint64_t changed_ns = 0;  // the last change of content or attributes
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at `path`, links followed; none when nothing is there. Fails with
+// the system's error otherwise (a link the system refuses to follow included).
+base::Result<std::optional<FileVersion>, IoError> file_version(const std::string& path);
+
+// The error of write_file_unchanged for a file that another writer changed meanwhile.
+std::error_code changed_meanwhile();
+
+// write_file for a load-change-save: the target is replaced only while it is still at the
+// version `seen` (none: still missing), checked just before the replacement; otherwise it
+// fails with changed_meanwhile() and the file stays as the other writer left it.
+base::Result<void, IoError> write_file_unchanged(const std::string& path, std::string_view bytes,
+                                                 NewFile new_file, const std::optional<FileVersion>& seen);
+
+// Whether a lock keeps every other holder out, or only those that take it exclusively.
+enum class LockMode : std::uint8_t { Shared, Exclusive };
+
+// A lock that zentrio processes take on one file, held until the object goes.
+class FileLock {
+ public:
+  FileLock() = default;  // holds nothing
+  FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = no_handle; }
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;  // owns a system handle
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+  bool held() const { return handle_ != no_handle; }
+
+ private:
+  friend base::Result<FileLock, IoError> lock_file(const std::string& path, LockMode mode);
+  static constexpr std::intptr_t no_handle = -1;
+  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = no_handle;
+};
+
+// Waits for the lock of the file at `path` (links followed), which every zentrio process takes
+// from loading the file to saving it. Since a save replaces the file, the lock lies on what
+// stays: on POSIX its folder (or the file itself where the folder cannot be opened, since the
+// file is then written in place), on Windows a lock file beside it (".{name}.lock", made when
+// missing and left there); a folder still to be made is stood for by the nearest one above
+// it. Fails on a link the system refuses to follow, or when the lock cannot be taken.
+base::Result<FileLock, IoError> lock_file(const std::string& path, LockMode mode);
 
 // The character between the folders of a list of folders such as PATH.
 #ifdef _WIN32
