@@ -71,14 +71,30 @@ base::Result<std::optional<json::Document>, TdsError> read_config_document(const
   return std::optional<json::Document>(std::move(*document));
 }
 
-base::Result<void, TdsError> write_document(const std::string& path, std::string_view text,
-                                            files::NewFile new_file) {
+base::Result<void, TdsError> make_parent_folders(const std::string& path) {
   std::filesystem::path parent = files::native_path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return base::fail(TdsError::io(ec));
   }
+  return {};
+}
+
+files::FileLock lock_for_loading(const std::string& path) {
+  auto lock = files::lock_file(path, files::LockMode::Shared);
+  return lock ? std::move(*lock) : files::FileLock();
+}
+
+TdsError changed_by_others(const std::string& path) {
+  return TdsError::message(files::path_text(files::native_path(path)) +
+                           " foi alterado por outro programa a cada uma das " + std::to_string(update_attempts) +
+                           " tentativas de gravação; nada foi gravado");
+}
+
+base::Result<void, TdsError> write_document(const std::string& path, std::string_view text,
+                                            files::NewFile new_file) {
+  if (auto made = make_parent_folders(path); !made) return made;
   auto written = files::write_file(path, text, new_file);
   if (!written) return base::fail(TdsError::io(written.error().code));
   return {};

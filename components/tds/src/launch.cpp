@@ -189,11 +189,14 @@ std::string launch_json_path(std::string_view workspace) {
   return files::path_text(files::native_path(workspace) / ".vscode" / "launch.json");
 }
 
-base::Result<LaunchFile, TdsError> load_launch_file(const std::string& path) {
+namespace {
+
+// The loading itself, for a caller that holds the lock.
+base::Result<LaunchFile, TdsError> load_launch_unlocked(const std::string& path) {
   return load_config_file(path, &default_launch_file, &read_launch_file);
 }
 
-base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std::string& path) {
+std::string launch_file_text(const LaunchFile& file) {
   json::Object object;
   object.reserve(file.extra.size() + 2);
   const std::size_t others = file.extra.size();
@@ -206,7 +209,23 @@ base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std:
   }
   std::string text = json::write(object, json::Indent::Tab);
   text += '\n';
-  return write_document(path, text, files::NewFile::Shared);
+  return text;
+}
+
+}  // namespace
+
+base::Result<LaunchFile, TdsError> load_launch_file(const std::string& path) {
+  files::FileLock lock = lock_for_loading(path);
+  return load_launch_unlocked(path);
+}
+
+base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std::string& path) {
+  return write_document(path, launch_file_text(file), files::NewFile::Shared);
+}
+
+base::Result<void, TdsError> update_launch_file(const std::string& path,
+                                                const std::function<base::Result<bool, TdsError>(LaunchFile&)>& change) {
+  return update_config_file(path, &load_launch_unlocked, &launch_file_text, files::NewFile::Shared, change);
 }
 
 json::Value debug_request_to_json(DebugRequest request) {

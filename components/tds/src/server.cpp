@@ -178,10 +178,20 @@ void migrate_legacy_tokens(ServersFile& file) {
   }
 }
 
-base::Result<ServersFile, TdsError> load_servers_file(const std::string& path) {
+namespace {
+
+// The loading itself, for a caller that holds the lock.
+base::Result<ServersFile, TdsError> load_servers_unlocked(const std::string& path) {
   auto file = load_config_file(path, &default_servers_file, &read_servers_file);
   if (file) migrate_legacy_tokens(*file);
   return file;
+}
+
+}  // namespace
+
+base::Result<ServersFile, TdsError> load_servers_file(const std::string& path) {
+  files::FileLock lock = lock_for_loading(path);
+  return load_servers_unlocked(path);
 }
 
 json::Value server_entry_to_json(const ServerEntry& entry) {
@@ -204,7 +214,9 @@ json::Value server_entry_to_json(const ServerEntry& entry) {
   return object;
 }
 
-base::Result<void, TdsError> save_servers_file(const ServersFile& file, const std::string& path) {
+namespace {
+
+std::string servers_file_text(const ServersFile& file) {
   json::Object object;
   object.append("version", file.version);
   object.append("includes", string_list(file.includes));
@@ -219,8 +231,19 @@ base::Result<void, TdsError> save_servers_file(const ServersFile& file, const st
 
   std::string text = json::write(object, json::Indent::Tab);
   text += '\n';
+  return text;
+}
+
+}  // namespace
+
+base::Result<void, TdsError> save_servers_file(const ServersFile& file, const std::string& path) {
   // The server list holds the users' tokens.
-  return write_document(path, text, files::NewFile::OwnerOnly);
+  return write_document(path, servers_file_text(file), files::NewFile::OwnerOnly);
+}
+
+base::Result<void, TdsError> update_servers_file(const std::string& path,
+                                                 const std::function<base::Result<bool, TdsError>(ServersFile&)>& change) {
+  return update_config_file(path, &load_servers_unlocked, &servers_file_text, files::NewFile::OwnerOnly, change);
 }
 
 }  // namespace tds

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "common_internal.hpp"
 #include "server_internal.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -413,6 +416,64 @@ TEST(ConnectionState, DebugText) {
             "Connected { server: \"s\", environment: \"P12\" }");
   EXPECT_EQ((tds::ConnectionState{Kind::Failed, "s", "", "x\ny"}.debug_text()),
             "Failed { server: \"s\", reason: \"x\\ny\" }");
+}
+
+}  // namespace
+
+namespace {
+
+// Another program saves the file between a load and its save: the change is made again on a
+// fresh load, so both survive; a file that keeps changing ends the attempts with a message.
+TEST(UpdateServersFile, AnotherProgramsSaveIsLoadedAndTheChangeMadeAgain) {
+  TempDir folder;
+  const std::string path = files::path_text(folder.write("servers.json", "{\"configurations\": []}"));
+  for (int other_saves : {2, 5}) {
+    SCOPED_TRACE(other_saves);
+    int runs = 0;
+    std::string last_text;
+    auto updated = tds::update_servers_file(path, [&](tds::ServersFile& file) -> base::Result<bool, tds::TdsError> {
+      if (++runs <= other_saves) {
+        // Written over in place, a size of its own each time, as an editor saves.
+        last_text = "{\"editor\": \"" + std::string(static_cast<size_t>(runs + other_saves), 'x') + "\"}";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << last_text;
+      }
+      const std::string name = "meu" + std::to_string(other_saves);
+      auto stored = tds::upsert_server(file, tds::ServerEntry::create(name, tds::ServerType::Protheus, "h", 1));
+      if (!stored) return base::fail(stored.error());
+      return true;
+    });
+    if (other_saves < tds::update_attempts) {
+      ASSERT_TRUE(updated.has_value()) << updated.error().to_string();
+      EXPECT_EQ(runs, other_saves + 1);
+      auto file = tds::load_servers_file(path);
+      ASSERT_TRUE(file.has_value());
+      ASSERT_EQ(file->configurations.size(), 1u);
+      EXPECT_EQ(file->configurations[0].name, "meu2");
+      ASSERT_EQ(file->extra.size(), 1u);
+      EXPECT_EQ(json::write(file->extra.at(0).value, json::Indent::Tab), "\"xxxx\"");
+    } else {
+      ASSERT_FALSE(updated.has_value());
+      EXPECT_EQ(runs, tds::update_attempts);
+      EXPECT_EQ(updated.error().to_string(),
+                path + " foi alterado por outro programa a cada uma das 5 tentativas de gravação; nada foi gravado");
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), last_text);
+    }
+  }
+}
+
+// A change that fails, or that leaves nothing to save, writes nothing, not even the folder.
+TEST(UpdateServersFile, NothingIsWrittenWithoutAChange) {
+  TempDir folder;
+  const std::string path = files::path_text(folder.path() / "novo" / "servers.json");
+  auto refused = tds::update_servers_file(path, [](tds::ServersFile&) -> base::Result<bool, tds::TdsError> {
+    return base::fail(tds::TdsError::invalid("não"));
+  });
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().to_string(), "dados inválidos: não");
+  auto unchanged = tds::update_servers_file(path, [](tds::ServersFile&) -> base::Result<bool, tds::TdsError> { return false; });
+  EXPECT_TRUE(unchanged.has_value());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "novo"));
 }
 
 }  // namespace

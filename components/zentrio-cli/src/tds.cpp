@@ -1,7 +1,9 @@
 // The `tds` command family: servers of servers.json (list, add, remove, select, connect) and
 // the TDS debug configurations of a workspace's launch.json (debug list, debug add). Each
 // sub-command checks its arguments before any file is read, loads the file, applies one
-// operation and saves the file only when that operation changed it.
+// operation and saves the file only when that operation changed it; a change is one
+// load-change-save, which other zentrio processes wait for and which starts again should
+// another program change the file meanwhile.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -152,15 +154,15 @@ base::Status run_add(const Args& args) {
     if (auto checked = require_utf8_argument(*build, "--build"); !checked) return checked;
   }
   std::string path = servers_file_path(args);
-  auto file = load_servers(path);
-  if (!file) return base::fail(file.error());
-  tds::ServerEntry entry = tds::ServerEntry::create(*name, type, *address, *port);
-  if (env) entry.environments = parse_env_list(*env);
-  if (build) entry.build_version = *build;
-  if (auto stored = tds::upsert_server(*file, std::move(entry)); !stored) {
-    return fail_with(stored.error());
-  }
-  if (auto saved = tds::save_servers_file(*file, path); !saved) return fail_with(saved.error());
+  // Run again on a fresh load should another program change the file meanwhile.
+  auto saved = tds::update_servers_file(path, [&](tds::ServersFile& file) -> base::Result<bool, tds::TdsError> {
+    tds::ServerEntry entry = tds::ServerEntry::create(*name, type, *address, *port);
+    if (env) entry.environments = parse_env_list(*env);
+    if (build) entry.build_version = *build;
+    if (auto stored = tds::upsert_server(file, std::move(entry)); !stored) return base::fail(stored.error());
+    return true;
+  });
+  if (!saved) return fail_with(saved.error());
   console::out(*name + " salvo em " + display_path(path) + "\n");
   return {};
 }
@@ -170,31 +172,34 @@ base::Status run_by_name(const Args& args, std::string_view usage) {
   const std::string* name = positional(args, 1);
   if (!name) return base::fail(std::string(usage));
   std::string path = servers_file_path(args);
-  auto file = load_servers(path);
-  if (!file) return base::fail(file.error());
-  const tds::ServerEntry* found = tds::find_server(*file, *name);
-  if (!found) return base::fail("servidor \"" + *name + "\" não está cadastrado");
+  const std::string not_found = "servidor \"" + *name + "\" não está cadastrado";
   const std::string& word = args[0];
   if (word == "connect") {
+    auto file = load_servers(path);
+    if (!file) return base::fail(file.error());
+    const tds::ServerEntry* found = tds::find_server(*file, *name);
+    if (!found) return base::fail(not_found);
     auto state = tds::connect_server(*found);
     if (!state) return fail_with(state.error());
     console::out(state->debug_text() + "\n");
     return {};
   }
-  // Entries without an id share the empty id, so an id would not single this one out: give it
-  // a fresh id first, which the save then keeps.
-  if (found->id.empty()) {
-    size_t index = static_cast<size_t>(found - file->configurations.data());
-    file->configurations[index].id = tds::new_server_id();
-    found = &file->configurations[index];
-  }
-  std::string id = found->id;
-  if (word == "select") {
-    if (auto selected = tds::select_server(*file, id); !selected) return fail_with(selected.error());
-  } else {
-    tds::remove_server(*file, id);
-  }
-  if (auto saved = tds::save_servers_file(*file, path); !saved) return fail_with(saved.error());
+  auto saved = tds::update_servers_file(path, [&](tds::ServersFile& file) -> base::Result<bool, tds::TdsError> {
+    const tds::ServerEntry* found = tds::find_server(file, *name);
+    if (!found) return base::fail(tds::TdsError::message(not_found));
+    // Entries without an id share the empty id, so an id would not single this one out: give
+    // it a fresh id first, which the save then keeps.
+    const auto index = static_cast<size_t>(found - file.configurations.data());
+    if (found->id.empty()) file.configurations[index].id = tds::new_server_id();
+    const std::string id = file.configurations[index].id;
+    if (word == "select") {
+      if (auto selected = tds::select_server(file, id); !selected) return base::fail(selected.error());
+    } else {
+      tds::remove_server(file, id);
+    }
+    return true;
+  });
+  if (!saved) return fail_with(saved.error());
   console::out((word == "select" ? "último servidor: " : "removido: ") + *name + "\n");
   return {};
 }
@@ -232,13 +237,14 @@ base::Status run_debug(const Args& args) {
     if (auto checked = require_utf8_argument(*cwb, "--cwb"); !checked) return checked;
   }
   std::string path = tds::launch_json_path(*workspace);
-  auto file = tds::load_launch_file(path);
-  if (!file) return fail_with(file.error());
   tds::DebugConfig config = tds::DebugConfig::create(*name, *program);
   if (cwb) config.cwb = *cwb;
   if (has_table_sync_flag(args)) config.enable_table_sync = true;
-  if (auto stored = tds::upsert_debug_config(*file, config); !stored) return fail_with(stored.error());
-  if (auto saved = tds::save_launch_file(*file, path); !saved) return fail_with(saved.error());
+  auto saved = tds::update_launch_file(path, [&](tds::LaunchFile& file) -> base::Result<bool, tds::TdsError> {
+    if (auto stored = tds::upsert_debug_config(file, config); !stored) return base::fail(stored.error());
+    return true;
+  });
+  if (!saved) return fail_with(saved.error());
   console::out("configuração \"" + *name + "\" salva em " + display_path(path) + "\n");
   return {};
 }

@@ -1,16 +1,19 @@
-// The tds command family where POSIX shows through: mode bits, owners, permissions that root
-// does not feel, a save killed by a file-size limit, and the fall-back of the server list's
-// folder when HOME is unset. None of these exist in this form on Windows.
+// The tds command family where POSIX shows through: mode bits, owners, access lists,
+// permissions that root does not feel, a save stopped by a file-size limit, many saves at
+// once, links planted by another user, and the fall-back of the server list's folder when
+// HOME is unset. None of these exist in this form on Windows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_support.hpp"
 #include "tds_fixture.hpp"
+#include "testing/posix.hpp"
 
 namespace {
 
@@ -102,28 +105,110 @@ TEST_F(TdsPosix, SaveAsRootKeepsTheUsersFileAndItsOtherNames) {
   EXPECT_EQ(info.st_gid, 65534u);
 }
 
-TEST_F(TdsPosix, NewServerListIsOnlyForItsOwnerEvenWhenTheSaveIsKilled) {
+TEST_F(TdsPosix, NewServerListIsOnlyForItsOwnerAndASizeLimitLeavesNothing) {
   ASSERT_EQ(tds({"add", "srv", "h", "1"}).status, 0);
   struct stat info {};
   ASSERT_EQ(::stat(servers().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 
-  // A file-size limit of nothing kills the save at its first byte: the temporary file left
-  // behind holds no more than the tokens' owner may read.
+  // A file-size limit of nothing stops the save at its first byte: the command says why, and
+  // neither the file nor a temporary file is left behind.
   TempDir other;
   const std::string file = other.at("servers.json");
-  Result killed = cli_test::run_program(
+  Result limited = cli_test::run_program(
       "/bin/sh", {"-c", "umask 022; ulimit -f 0; exec \"$0\" tds add srv h 1 --file \"$1\"",
                   zentrio_binary(), file});
-  EXPECT_NE(killed.status, 0);
-  EXPECT_FALSE(std::filesystem::exists(file));
-  std::size_t left = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(other.path())) {
-    ++left;
-    ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u) << entry.path();
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err, "erro: io: File too large\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.path()), {}), 0);
+}
+
+// Twenty commands at once, each beside a reader: every entry is kept and no reader fails.
+// With a second name the file is written in place, where a reader could meet it half-written.
+TEST_F(TdsPosix, SavesAtTheSameMomentKeepEveryEntry) {
+  const std::string script =
+      "for i in $(seq 20); do\n"
+      "  \"$0\" tds add s$i h 1 --file \"$1\" >/dev/null || echo \"add $i failed\" &\n"
+      "  \"$0\" tds list --file \"$1\" >/dev/null || echo \"list $i failed\" &\n"
+      "  \"$0\" tds debug add \"$2\" c$i U_T$i >/dev/null || echo \"debug add $i failed\" &\n"
+      "  \"$0\" tds debug list \"$2\" >/dev/null || echo \"debug list $i failed\" &\n"
+      "done 2>&1\n"
+      "wait\n";
+  for (bool second_name : {false, true}) {
+    SCOPED_TRACE(second_name ? "in place" : "replaced");
+    TempDir dir;
+    const std::string file = dir.at("servers.json");
+    if (second_name) {
+      dir.write("servers.json", "{}");
+      dir.write(".vscode/launch.json", "{\"version\": \"0.2.0\", \"configurations\": []}");
+      std::filesystem::create_hard_link(file, dir.at("copia.json"));
+      std::filesystem::create_hard_link(dir.at(".vscode/launch.json"), dir.at("launch-copia.json"));
+    }
+    Result run = cli_test::run_program("/bin/sh", {"-c", script, zentrio_binary(), file, dir.str()});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    Result list = cli_test::zentrio({"tds", "list", "--file", file});
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 21) << list.out;
+    Result debug = cli_test::zentrio({"tds", "debug", "list", dir.str()});
+    EXPECT_EQ(std::count(debug.out.begin(), debug.out.end(), '\n'), 21) << debug.out;
+    for (int i = 1; i <= 20; ++i) {
+      EXPECT_NE(list.out.find("- s" + std::to_string(i) + "  "), std::string::npos) << i;
+      EXPECT_NE(debug.out.find("- c" + std::to_string(i) + "  "), std::string::npos) << i;
+    }
   }
-  EXPECT_EQ(left, 1u);
+}
+
+TEST_F(TdsPosix, AccessListOfTheServerListIsKept) {
+  // chmod 600, then read access for one more user: the group bits hold the list's mask.
+  write_servers("{}");
+  ASSERT_EQ(::chmod(servers().c_str(), 0600), 0);
+  using test_support::AccessEntry;
+  const std::string list = test_support::access_list({{AccessEntry::Owner, 6}, {AccessEntry::User, 4, 65534},
+                                                      {AccessEntry::OwningGroup, 0}, {AccessEntry::Mask, 4},
+                                                      {AccessEntry::Others, 0}});
+  if (!test_support::set_attribute(servers(), "system.posix_acl_access", list))
+    GTEST_SKIP() << "no access lists on this file system";
+  ASSERT_TRUE(test_support::set_attribute(servers(), "user.origem", "tds-vscode"));
+  ASSERT_EQ(tds({"add", "n", "h", "1"}).status, 0);
+  EXPECT_EQ(test_support::attribute(servers(), "system.posix_acl_access"), list);
+  EXPECT_EQ(test_support::attribute(servers(), "user.origem"), "tds-vscode");
+  struct stat info {};
+  ASSERT_EQ(::stat(servers().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // The user the list names can still read the tokens.
+  Result listed = tds_unprivileged({"list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("- n  h:1"), std::string::npos);
+}
+
+TEST_F(TdsPosix, LinkPlantedByAnotherUserIsNotWrittenThrough) {
+  if (!test_support::links_are_protected()) GTEST_SKIP() << "fs.protected_symlinks is off here";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a link owned by another user";
+  TempDir dir;
+  dir.write("pub/.keep", "");
+  dir.write("alvo.json", "{\"version\": \"alvo\"}");
+  ASSERT_EQ(::chmod(dir.at("pub").c_str(), 01777), 0);
+  for (const char* target : {"alvo.json", "novo.json"}) {
+    SCOPED_TRACE(target);
+    const std::string link = dir.at("pub/servers.json");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(dir.at(target), link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    expect_error(tds({"add", "n", "h", "1", "--file", link}), "io: Permission denied");
+  }
+  EXPECT_EQ(dir.read("alvo.json"), "{\"version\": \"alvo\"}");
+  EXPECT_FALSE(std::filesystem::exists(dir.at("novo.json")));
+}
+
+TEST_F(TdsPosix, LongFileNamesAreSaved) {
+  TempDir dir;
+  const std::string file = dir.at(std::string(250, 's') + ".json");
+  Result added = tds({"add", "n", "h", "1", "--file", file});
+  EXPECT_EQ(added.status, 0) << added.err;
+  ASSERT_EQ(tds({"add", "m", "h", "2", "--file", file}).status, 0);
+  Result list = tds({"list", "--file", file});
+  EXPECT_NE(list.out.find("- m  h:2"), std::string::npos);
+  EXPECT_NE(list.out.find("- n  h:1"), std::string::npos);
 }
 
 TEST_F(TdsPosix, ServerListFallsBackToUserProfileThenToTheWorkingFolder) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,14 +70,23 @@ struct DebugConfig {
 // <workspace>/.vscode/launch.json; nothing on disk is looked at.
 std::string launch_json_path(std::string_view workspace);
 
-// Reads the file; a path whose metadata cannot be read gives version "0.2.0" and no
-// configurations. Fails with Io (unreadable, not UTF-8, a folder) or Parse (with line and
+// Reads the file, waiting while another zentrio process saves it; a path whose metadata
+// cannot be read gives version "0.2.0" and no configurations. Fails with Io (unreadable, not UTF-8, a folder) or Parse (with line and
 // column).
 base::Result<LaunchFile, TdsError> load_launch_file(const std::string& path);
 
 // Writes {"version", "configurations"} with one tab per level and a final LF through a
 // temporary file; creates missing parent folders. Fails with Io.
 base::Result<void, TdsError> save_launch_file(const LaunchFile& file, const std::string& path);
+
+// One load-change-save of the file as a single step: other zentrio processes wait for it (and
+// their loads never see it half-written), and a change by any other program between the load
+// and the save is noticed just before the file is replaced, and the load and `change` are done
+// again, five times at most. `change` may thus run more than once, each time on a
+// fresh load; it says whether the document is to be saved. Fails with what loading, `change`
+// or saving fails with, or with Message when the file kept changing.
+base::Result<void, TdsError> update_launch_file(const std::string& path,
+    const std::function<base::Result<bool, TdsError>(LaunchFile&)>& change);
 
 // The TDS debug configurations of the document, in file order; Json when one does not read.
 base::Result<std::vector<DebugConfig>, TdsError> list_debug_configs(const LaunchFile& file);

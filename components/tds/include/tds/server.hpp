@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,13 +60,23 @@ struct ServersFile {
 // variable is set (an empty value counts as set).
 std::optional<std::string> servers_json_path();
 
-// Reads the file; a path whose metadata cannot be read gives default_servers_file(). Fails
-// with Io (unreadable, not UTF-8, a folder) or Parse (JSON or typed-reading error).
+// Reads the file, waiting while another zentrio process saves it; a path whose metadata
+// cannot be read gives default_servers_file(). Fails with Io (unreadable, not UTF-8, a
+// folder) or Parse (JSON or typed-reading error).
 base::Result<ServersFile, TdsError> load_servers_file(const std::string& path);
 
 // Writes the document with one tab per level and a final LF, through a temporary file that
 // replaces the target; creates missing parent folders. Fails with Io.
 base::Result<void, TdsError> save_servers_file(const ServersFile& file, const std::string& path);
+
+// One load-change-save of the file as a single step: other zentrio processes wait for it (and
+// their loads never see it half-written), and a change by any other program between the load
+// and the save is noticed just before the file is replaced, and the load and `change` are done
+// again, five times at most. `change` may thus run more than once, each time on a
+// fresh load; it says whether the document is to be saved. Fails with what loading, `change`
+// or saving fails with, or with Message when the file kept changing.
+base::Result<void, TdsError> update_servers_file(const std::string& path,
+    const std::function<base::Result<bool, TdsError>(ServersFile&)>& change);
 
 // The first entry whose name equals `name` byte for byte, or none.
 const ServerEntry* find_server(const ServersFile& file, std::string_view name);
