@@ -2,7 +2,9 @@
 // document formatter of its kind; the result is printed, or with --write encoded back in the
 // file's own encoding and written over it safely.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "advpl-format/format.hpp"
 #include "advpl-syntax/encoding.hpp"
@@ -47,6 +49,17 @@ bool encoding_holds(std::string_view text, advpl_syntax::SourceEncoding encoding
   return true;
 }
 
+// The byte order mark of UTF-16 at the head of the file, as its two bytes in hexadecimal, or
+// nothing. Such a file decodes as cp1252 with a blank or line end between the halves of its
+// characters, and would come back from a write as neither UTF-16 nor the text it held.
+std::optional<std::string_view> utf16_mark(const advpl_syntax::DecodedSource& source) {
+  if (source.encoding != advpl_syntax::SourceEncoding::Windows1252) return std::nullopt;
+  // The bytes FF and FE, read as cp1252, are the characters U+00FF and U+00FE.
+  if (source.text.starts_with("\u00FF\u00FE")) return "FF FE";
+  if (source.text.starts_with("\u00FE\u00FF")) return "FE FF";
+  return std::nullopt;
+}
+
 // Every LF of the source formatter's result written as CR LF.
 std::string with_crlf(std::string_view text) {
   std::string out;
@@ -67,6 +80,10 @@ base::Status run_format(const Args& args) {
 
   auto source = read_source_text(path);
   if (!source) return base::fail(std::move(source).error());
+  if (auto mark = utf16_mark(*source)) {
+    return base::fail(path_error_text(path, "arquivo em UTF-16 (começa com " + std::string(*mark) +
+                                                "), que o format não lê; salve-o em UTF-8 ou cp1252"));
+  }
 
   std::string result;
   doc_view::DocKind kind = doc_view::doc_kind(path);

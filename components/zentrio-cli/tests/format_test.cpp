@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli_support.hpp"
 #include "testing/system.hpp"
@@ -295,6 +296,45 @@ TEST(Format, WriteLeavesAWriteProtectedFileAlone) {
   EXPECT_EQ(run.err, "erro: " + file + ": io: Permission denied\n");
   EXPECT_EQ(dir.read("a.prw"), messy_source);
   EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+}
+
+}  // namespace
+
+namespace {
+
+// What Notepad's "Unicode", PowerShell's > and spreadsheet exports write: UTF-16 behind its
+// byte order mark, refused by printing and by --write alike, for every kind of file.
+TEST(Format, Utf16FilesAreRefusedAndLeftAlone) {
+  struct Case {
+    std::string name, bytes, mark;
+  };
+  const std::string little = std::string("\xff\xfe" "a\0\r\0\n\0", 8);
+  const std::string big = std::string("\xfe\xff\0a\0\r\0\n", 8);
+  const Case cases[] = {
+      {"u.txt", little, "FF FE"}, {"u.prw", little, "FF FE"}, {"u.csv", little, "FF FE"},
+      {"u.md", little, "FF FE"},  {"u.json", big, "FE FF"},   {"u.tlpp", big, "FE FF"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write(c.name, c.bytes);
+    for (bool write : {false, true}) {
+      std::vector<std::string> args = {"format", c.name};
+      if (write) args.push_back("--write");
+      auto run = zentrio(args, {{}, dir.str()});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "erro: " + c.name + ": arquivo em UTF-16 (começa com " + c.mark +
+                             "), que o format não lê; salve-o em UTF-8 ou cp1252\n");
+      EXPECT_EQ(dir.read(c.name), c.bytes);
+    }
+  }
+  // Zero bytes elsewhere, and the two marks' bytes anywhere but at the head, are text as before.
+  dir.write("z.txt", std::string("a\0b  \n\xff\xfe\n", 9));
+  auto run = zentrio({"format", "z.txt", "--write"}, {{}, dir.str()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "reformatado (z.txt, cp1252)\n");
+  EXPECT_EQ(dir.read("z.txt"), std::string("a\0b\n\xff\xfe\n", 7));
 }
 
 }  // namespace
