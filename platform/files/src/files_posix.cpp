@@ -468,17 +468,9 @@ base::Result<std::optional<FileVersion>, IoError> file_version(const std::string
   return std::optional<FileVersion>(version_of(st));
 }
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != no_handle) ::close(static_cast<int>(handle_));
-    handle_ = other.handle_;
-    other.handle_ = no_handle;
-  }
-  return *this;
-}
-
-FileLock::~FileLock() {
+void FileLock::release() noexcept {
   if (handle_ != no_handle) ::close(static_cast<int>(handle_));
+  handle_ = no_handle;
 }
 
 base::Result<FileLock, IoError> lock_file(const std::string& path, LockMode mode) {

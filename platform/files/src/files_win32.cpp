@@ -62,6 +62,15 @@ DWORD link_count(const std::filesystem::path& target) {
   return links;
 }
 
+// The file a symbolic link at `path` points to, or `path` itself.
+base::Result<std::filesystem::path, IoError> resolve_link(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  auto link = std::filesystem::read_symlink(path, ec);
+  if (ec) return base::fail(IoError{ec});
+  return link.is_absolute() ? link : path.parent_path() / link;
+}
+
 std::uint64_t ticks_of(const FILETIME& time) {
   return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
@@ -199,13 +208,9 @@ base::Result<void, IoError> write_target(const std::string& path, std::string_vi
   // A new file takes the inherited access list of its folder; under the user's profile only
   // the user may read it, which is what NewFile::OwnerOnly asks for.
   (void)new_file;
-  std::error_code ec;
-  auto target = widen(path);
-  if (std::filesystem::is_symlink(target, ec)) {
-    auto link = std::filesystem::read_symlink(target, ec);
-    if (ec) return base::fail(IoError{ec});
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
+  auto resolved = resolve_link(widen(path));
+  if (!resolved) return base::fail(resolved.error());
+  const std::filesystem::path target = *resolved;
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (seen && changed_since(target, *seen)) return base::fail(IoError{changed_meanwhile()});
@@ -271,27 +276,15 @@ base::Result<std::optional<FileVersion>, IoError> file_version(const std::string
   return version_at(widen(path));
 }
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != no_handle) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = other.handle_;
-    other.handle_ = no_handle;
-  }
-  return *this;
-}
-
-FileLock::~FileLock() {
+void FileLock::release() noexcept {
   if (handle_ != no_handle) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = no_handle;
 }
 
 base::Result<FileLock, IoError> lock_file(const std::string& path, LockMode mode) {
-  std::error_code ec;
-  auto target = widen(path);
-  if (std::filesystem::is_symlink(target, ec)) {
-    auto link = std::filesystem::read_symlink(target, ec);
-    if (ec) return base::fail(IoError{ec});
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
+  auto resolved = resolve_link(widen(path));
+  if (!resolved) return base::fail(resolved.error());
+  const std::filesystem::path target = *resolved;
   // The file itself is replaced on every save; the lock file beside it stays.
   const auto lock_name = target.parent_path() / detail::name_beside<wchar_t>(target.filename().native(), L".lock");
   HANDLE handle = ::CreateFileW(lock_name.c_str(), GENERIC_READ | GENERIC_WRITE,

@@ -27,6 +27,17 @@ class ChangedCategory : public std::error_category {
 
 }  // namespace
 
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = other.handle_;
+    other.handle_ = no_handle;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
 std::error_code changed_meanwhile() {
   static const ChangedCategory category;
   return std::error_code(1, category);

@@ -97,6 +97,7 @@ class FileLock {
   friend base::Result<FileLock, IoError> lock_file(const std::string& path, LockMode mode);
   static constexpr std::intptr_t no_handle = -1;
   explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+  void release() noexcept;  // gives the lock back, if one is held
   std::intptr_t handle_ = no_handle;
 };
 
