@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "files/files.hpp"
+#include "files_win32_internal.hpp"
 #include "names_internal.hpp"
 
 namespace files {
@@ -203,8 +204,27 @@ base::Result<std::string, IoError> read_file(const std::string& path) {
 
 namespace {
 
+// ReplaceFileW has failed with `error`. Where it got as far as removing or renaming the target
+// (ERROR_UNABLE_TO_MOVE_REPLACEMENT and _2, or the target is gone for another reason), the
+// temporary file holds the only copy of the content: it is moved into place, and stays where
+// it is when that fails too. Only while the target still exists is the temporary file deleted
+// and the target written in place.
+base::Result<void, IoError> finish_failed_replace(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                                  std::string_view bytes, const std::optional<FileVersion>* seen,
+                                                  DWORD error) {
+  const bool target_gone = error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 ||
+                           ::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES;
+  if (target_gone) {
+    if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return {};
+    return base::fail(last_error());
+  }
+  ::DeleteFileW(temp.c_str());
+  return write_in_place(target, bytes, seen);
+}
+
 base::Result<void, IoError> write_target(const std::string& path, std::string_view bytes, NewFile new_file,
-                                         const std::optional<FileVersion>* seen) {
+                                         const std::optional<FileVersion>* seen,
+                                         detail::ReplaceFileCall replace_file = ::ReplaceFileW) {
   // A new file takes the inherited access list of its folder; under the user's profile only
   // the user may read it, which is what NewFile::OwnerOnly asks for.
   (void)new_file;
@@ -246,15 +266,16 @@ base::Result<void, IoError> write_target(const std::string& path, std::string_vi
   }
   if (ok) {
     // ReplaceFileW keeps the target's owner, access list and attributes.
-    ok = exists ? ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                 nullptr, nullptr) != 0
-                : ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    if (ok) return {};
+    if (exists) {
+      if (replace_file(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0)
+        return {};
+      return finish_failed_replace(target, temp, bytes, seen, ::GetLastError());
+    }
+    if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0) return {};
     error = last_error();
     ::DeleteFileW(temp.c_str());
     // A file that another writer made meanwhile is not replaced.
-    if (!exists && seen && error.code.value() == ERROR_ALREADY_EXISTS) return base::fail(IoError{changed_meanwhile()});
-    if (exists) return write_in_place(target, bytes, seen);
+    if (seen && error.code.value() == ERROR_ALREADY_EXISTS) return base::fail(IoError{changed_meanwhile()});
     return base::fail(error);
   }
   ::DeleteFileW(temp.c_str());
@@ -265,6 +286,11 @@ base::Result<void, IoError> write_target(const std::string& path, std::string_vi
 
 base::Result<void, IoError> write_file(const std::string& path, std::string_view bytes, NewFile new_file) {
   return write_target(path, bytes, new_file, nullptr);
+}
+
+base::Result<void, IoError> detail::write_file_with(const std::string& path, std::string_view bytes, NewFile new_file,
+                                                    ReplaceFileCall replace_file) {
+  return write_target(path, bytes, new_file, nullptr, replace_file);
 }
 
 base::Result<void, IoError> write_file_unchanged(const std::string& path, std::string_view bytes,
