@@ -290,6 +290,9 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
 
 namespace {
 
+// How much of a file is read first, to see whether it holds a zero byte.
+constexpr std::size_t binary_head_bytes = 64 * 1024;
+
 // The buffers one thread reads and decodes its files into, kept from one file to the next, so
 // that a read starts with neither an allocation nor the filling of fresh memory.
 struct SearchBuffers {
@@ -301,14 +304,21 @@ struct SearchBuffers {
 // also when `regex` (if given) cannot match it.
 std::optional<std::string_view> read_search_text(const std::filesystem::path& path, const regex::Regex* regex,
                                                  SearchBuffers& buffers) {
-  auto got = files::read_plain_file_into(path, max_search_file_size, files::Links::Skip, buffers.bytes);
+  // A zero byte decodes to U+0000 in all three encodings, and nothing else does: a file is
+  // skipped as non-text exactly when its bytes hold one, wherever it stands. Binaries (images,
+  // archives, documents) show one within their first bytes, so they are known before the rest
+  // of them is read.
+  const files::HeadCheck head{binary_head_bytes, [](std::string_view first) {
+                                return std::memchr(first.data(), 0, first.size()) != nullptr;
+                              }};
+  auto got = files::read_plain_file_into(path, max_search_file_size, files::Links::Skip, buffers.bytes, head);
   if (!got) return std::nullopt;
   const std::string_view bytes(buffers.bytes.data(), *got);
   // All three encodings keep ASCII as it is, so bytes that cannot match give a text that
   // cannot either: most files of a workspace are ruled out before they are checked and decoded.
   if (regex != nullptr && !regex->may_match(bytes)) return std::nullopt;
-  // A zero byte decodes to U+0000 in all three encodings, so binaries are known before decoding.
-  if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
+  const std::size_t checked = std::min(bytes.size(), binary_head_bytes);
+  if (std::memchr(bytes.data() + checked, 0, bytes.size() - checked) != nullptr) return std::nullopt;
   const auto decoded = decode_search_text(bytes, buffers.decoded);
   return decoded ? std::string_view(buffers.decoded.data(), *decoded) : bytes;
 }

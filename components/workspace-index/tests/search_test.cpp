@@ -292,6 +292,45 @@ TEST(Search, SkippedFilesStillCount) {
   EXPECT_EQ(workspace_index::read_search_file(dir.path() / "ok.prw").value_or("<none>"), "alvo\n");
 }
 
+// A file is skipped when its decoded text holds U+0000, which is when its bytes hold a zero
+// byte: in any encoding, wherever the byte stands, in the part read first or after it.
+TEST(Search, ZeroByteAnywhereSkipsTheFile) {
+  TempDir dir;
+  std::vector<std::string> files, with_zero;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::pair<std::string_view, std::string> encodings[] = {
+      {"utf8", "alvo a\u00E7\u00E3o\n"}, {"bom", bom + "alvo a\u00E7\u00E3o\n"}, {"cp1252", "alvo a\xE7\xE3o\n"}};
+  for (std::size_t size : {std::size_t{40}, std::size_t{300000}}) {
+    for (const auto& [encoding, line] : encodings) {
+      std::string text = line;
+      while (text.size() < size) text += line.substr(encoding == "bom" ? 3 : 0);
+      const std::string stem = std::string(encoding) + "-" + std::to_string(size);
+      files.push_back(stem + "-clean.prw");
+      dir.write(files.back(), text);
+      for (const auto& [place, at] : {std::pair{"first", std::size_t{0}}, std::pair{"middle", text.size() / 2},
+                                      std::pair{"last", text.size() - 1}}) {
+        std::string zeroed = text;
+        zeroed[at] = '\0';
+        files.push_back(stem + "-" + place + ".prw");
+        with_zero.push_back(files.back());
+        dir.write(files.back(), zeroed);
+        EXPECT_FALSE(workspace_index::read_search_file(dir.path() / files.back())) << files.back();
+        // The same bytes decoded hold U+0000: the rule is the decoded text's.
+        EXPECT_NE(advpl_syntax::decode_source(zeroed).text.find('\0'), std::string::npos);
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  auto results = workspace_index::search_workspace(dir.path(), files, literal("alvo"), 1000000);
+  ASSERT_TRUE(results.has_value());
+  EXPECT_EQ(results->files_searched, files.size());
+  ASSERT_EQ(results->files.size(), 6u);
+  for (const auto& file : results->files) {
+    EXPECT_NE(file.path.find("-clean"), std::string::npos) << file.path;
+    EXPECT_GE(file.matches.size(), 1u);
+  }
+}
+
 TEST(Search, FilesAreDecodedAsSourcesAre) {
   TempDir dir;
   std::string every_high_byte = "x := 'a";

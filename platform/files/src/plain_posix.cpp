@@ -19,7 +19,7 @@
 namespace files {
 
 std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
-                                                Links links, std::string& buffer) {
+                                                Links links, std::string& buffer, HeadCheck head) {
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   if (links == Links::Skip) flags |= O_NOFOLLOW;
   int fd = ::open(path.c_str(), flags);
@@ -32,10 +32,18 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
   const auto size = static_cast<std::size_t>(st.st_size);
-  if (buffer.size() < (size == 0 ? 1 : size)) buffer.resize(size == 0 ? 1 : size);
+  // With a head to look at, the reads first stop where it ends.
+  std::size_t stop = head.refuses != nullptr && size > head.bytes ? head.bytes : size;
+  if (buffer.size() < (size == 0 ? 1 : stop)) buffer.resize(size == 0 ? 1 : stop);
   std::size_t got = 0;
   while (size == 0 || got < size) {
-    ssize_t n = ::read(fd, buffer.data() + got, (size == 0 ? buffer.size() : size) - got);
+    if (size != 0 && got == stop) {
+      if (head.refuses(std::string_view(buffer.data(), got))) return std::nullopt;
+      head.refuses = nullptr;
+      stop = size;
+      if (buffer.size() < size) buffer.resize(size);
+    }
+    ssize_t n = ::read(fd, buffer.data() + got, (size == 0 ? buffer.size() : stop) - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -45,6 +53,8 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
     if (got > limit) return std::nullopt;
     if (size == 0 && got == buffer.size()) buffer.resize(got + 64 * 1024);
   }
+  // The whole file was its head: a small one, one that reports no size, or one cut short.
+  if (head.refuses != nullptr && head.refuses(std::string_view(buffer.data(), got))) return std::nullopt;
   return got;
 }
 

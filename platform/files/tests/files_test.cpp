@@ -143,6 +143,43 @@ TEST_F(FilesTest, PlainFileReadIntoOneBufferFileAfterFile) {
             std::optional<std::string>(""));
 }
 
+// The head check sees the first bytes (the whole file when it is small), and a file it refuses
+// is read no further: the buffer grows no larger than the head.
+TEST_F(FilesTest, HeadCheckSettlesAFileFromItsFirstBytes) {
+  const std::size_t head_bytes = 4096;
+  std::string zero_early(300000, 'a'), zero_late(300000, 'a'), none(300000, 'a');
+  zero_early[100] = '\0';
+  zero_late[head_bytes + 10] = '\0';
+  put("cedo.bin", zero_early);
+  put("tarde.bin", zero_late);
+  put("nenhum.prw", none);
+  put("pequeno.bin", std::string("ab\0", 3));
+  const files::HeadCheck head{head_bytes, [](std::string_view first) {
+                                return first.size() <= 4096 && first.find('\0') != std::string_view::npos;
+                              }};
+  struct Case {
+    std::string name;
+    std::optional<std::size_t> want;
+    std::size_t buffer_at_most;
+  };
+  const Case cases[] = {
+      {"cedo.bin", std::nullopt, head_bytes},  // refused by its head, the rest unread
+      {"pequeno.bin", std::nullopt, head_bytes},  // the head is the whole file
+      {"tarde.bin", 300000, 300000},              // the head passes; the caller sees the rest
+      {"nenhum.prw", 300000, 300000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string buffer;
+    auto got = files::read_plain_file_into(files::native_path(path(c.name)), 1 << 20, files::Links::Follow, buffer, head);
+    EXPECT_EQ(got, c.want);
+    EXPECT_LE(buffer.size(), c.buffer_at_most);
+    if (got) {
+      EXPECT_EQ(buffer.substr(0, *got), c.name == "tarde.bin" ? zero_late : none);
+    }
+  }
+}
+
 TEST_F(FilesTest, LinksAreToldFromFilesAndFoldersInAListing) {
   put("real/a.prw", "x");
   if (!test_support::on_windows) {  // links need a privilege on Windows

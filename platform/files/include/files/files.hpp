@@ -141,12 +141,23 @@ enum class Links : std::uint8_t { Skip, Follow };
 std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
                                            Links links);
 
+// A look at the first bytes of a file that may settle, before the rest is read, that the file
+// is not wanted (a zero byte in a text search, say).
+struct HeadCheck {
+  std::size_t bytes = 0;  // how many bytes the look takes, at most
+  // True when the file is not wanted; given the first `bytes` bytes (the whole file when it
+  // holds fewer, or when it reports no size). Nothing: no look.
+  bool (*refuses)(std::string_view head) = nullptr;
+};
+
 // read_plain_file into `buffer`, for a caller that reads many files one after another: the
 // buffer is grown when a file needs more room, never shrunk, so its storage serves the next
 // read too. Returns the number of bytes read (they start the buffer; what lies after them is
-// left from earlier reads), or nothing where read_plain_file gives nothing.
+// left from earlier reads), or nothing where read_plain_file gives nothing, and also when
+// `head` refuses the file; then no more than its first bytes were read, and the buffer grew no
+// further than they need.
 std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
-                                                Links links, std::string& buffer);
+                                                Links links, std::string& buffer, HeadCheck head = {});
 
 // Gives the calling thread a descriptor table of its own, holding only standard input, output
 // and error, so that the files it opens and closes never wait on the lock of the table that
