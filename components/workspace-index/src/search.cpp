@@ -290,8 +290,8 @@ base::Result<regex::Regex> build_query_regex(const SearchQuery& query) {
 
 namespace {
 
-// How much of a file is read first, to see whether it holds a zero byte.
-constexpr std::size_t binary_head_bytes = 64 * 1024;
+// The pieces a file is first looked at in: small enough to stay in a core's cache.
+constexpr std::size_t search_piece_bytes = 64 * 1024;
 
 // The buffers one thread reads and decodes its files into, kept from one file to the next, so
 // that a read starts with neither an allocation nor the filling of fresh memory.
@@ -306,19 +306,26 @@ std::optional<std::string_view> read_search_text(const std::filesystem::path& pa
                                                  SearchBuffers& buffers) {
   // A zero byte decodes to U+0000 in all three encodings, and nothing else does: a file is
   // skipped as non-text exactly when its bytes hold one, wherever it stands. Binaries (images,
-  // archives, documents) show one within their first bytes, so they are known before the rest
-  // of them is read.
-  const files::HeadCheck head{binary_head_bytes, [](std::string_view first) {
-                                return std::memchr(first.data(), 0, first.size()) != nullptr;
-                              }};
-  auto got = files::read_plain_file_into(path, max_search_file_size, files::Links::Skip, buffers.bytes, head);
+  // archives, documents) show one within their first bytes. And all three encodings keep ASCII
+  // as it is, so bytes that cannot match give a text that cannot either. The file is looked
+  // at piece by piece in a buffer that stays in the cache: a piece with a zero byte settles
+  // it, and so does one with the bytes that every match holds; most files of a workspace hold
+  // neither, and they are never read whole, checked or decoded.
+  const std::size_t overlap = regex != nullptr ? regex->piece_overlap() : 0;
+  const bool sieve = regex != nullptr && overlap < search_piece_bytes / 2;
+  files::PieceCheck check;
+  check.bytes = search_piece_bytes;
+  check.overlap = sieve ? overlap : 0;
+  check.look = [&](std::string_view piece) {
+    if (std::memchr(piece.data(), 0, piece.size()) != nullptr) return files::PieceLook::Skip;
+    if (sieve && !regex->piece_may_hold(piece)) return files::PieceLook::More;
+    return files::PieceLook::Whole;
+  };
+  auto got = files::read_plain_file_into(path, max_search_file_size, files::Links::Skip, buffers.bytes, check);
   if (!got) return std::nullopt;
   const std::string_view bytes(buffers.bytes.data(), *got);
-  // All three encodings keep ASCII as it is, so bytes that cannot match give a text that
-  // cannot either: most files of a workspace are ruled out before they are checked and decoded.
   if (regex != nullptr && !regex->may_match(bytes)) return std::nullopt;
-  const std::size_t checked = std::min(bytes.size(), binary_head_bytes);
-  if (std::memchr(bytes.data() + checked, 0, bytes.size() - checked) != nullptr) return std::nullopt;
+  if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
   const auto decoded = decode_search_text(bytes, buffers.decoded);
   return decoded ? std::string_view(buffers.decoded.data(), *decoded) : bytes;
 }

@@ -331,6 +331,44 @@ TEST(Search, ZeroByteAnywhereSkipsTheFile) {
   }
 }
 
+// Files are first looked at in pieces of 64 KiB that overlap by what a match needs: a match
+// that stands across two pieces, or at either end of the file, is found all the same.
+TEST(Search, MatchesAcrossThePiecesAFileIsLookedAtIn) {
+  TempDir dir;
+  const std::size_t piece = 64 * 1024;
+  struct Case {
+    std::string name;
+    SearchQuery query;
+    std::string match;
+  };
+  SearchQuery exact = literal("RecLock");
+  exact.case_sensitive = true;
+  SearchQuery pattern = literal("RecLock\\(\"(\\w+)\", \\.[TF]\\.\\)");
+  pattern.regex = true;
+  const Case cases[] = {
+      {"caseless literal", literal("RecLock"), "rEcLoCk"},
+      {"literal", exact, "RecLock"},
+      {"pattern", pattern, "RecLock(\"SA1\", .T.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> files;
+    for (std::size_t at : {std::size_t{0}, piece - 3, piece - c.match.size(), piece, 3 * piece - 2,
+                           std::size_t{300000} - c.match.size()}) {
+      std::string text(300000, 'x');
+      for (std::size_t i = 999; i < text.size(); i += 1000) text[i] = '\n';
+      text.replace(at, c.match.size(), c.match);
+      files.push_back("at" + std::to_string(at) + ".prw");
+      dir.write(files.back(), text);
+    }
+    std::sort(files.begin(), files.end());
+    auto results = workspace_index::search_workspace(dir.path(), files, c.query, 5000);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(results->files.size(), files.size());
+    EXPECT_EQ(results->total_matches, files.size());
+  }
+}
+
 TEST(Search, FilesAreDecodedAsSourcesAre) {
   TempDir dir;
   std::string every_high_byte = "x := 'a";

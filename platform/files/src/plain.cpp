@@ -1,4 +1,5 @@
 // The parts of plain-file reading and of writing that are the same on every system.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,6 +8,18 @@
 #include "files/files.hpp"
 
 namespace files {
+
+PieceLook look_at_pieces(std::string_view bytes, const PieceCheck& check) {
+  if (!check.look) return PieceLook::More;
+  const std::size_t step = check.bytes > check.overlap ? check.bytes - check.overlap : 1;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = std::min(bytes.size(), at + check.bytes);
+    const PieceLook decided = check.look(bytes.substr(at, end - at));
+    if (decided != PieceLook::More || end == bytes.size()) return decided;
+    at += step;
+  }
+}
 
 std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
                                            Links links) {

@@ -12,14 +12,40 @@
 #include <sys/syscall.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "files/files.hpp"
 
 namespace files {
 
+namespace {
+
+// Reads into `buffer` from byte `got` on until `size` bytes are there or the file ends; a file
+// that reports no size (0) is read to its end, growing the buffer, within `limit`. The number
+// of bytes then in the buffer, or nothing when a read fails or passes the limit.
+std::optional<std::size_t> read_on(int fd, std::string& buffer, std::size_t got, std::size_t size,
+                                   std::uintmax_t limit) {
+  if (buffer.size() < (size == 0 ? got + 1 : size)) buffer.resize(size == 0 ? got + 1 : size);
+  while (size == 0 || got < size) {
+    ssize_t n = ::read(fd, buffer.data() + got, (size == 0 ? buffer.size() : size) - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got > limit) return std::nullopt;
+    if (size == 0 && got == buffer.size()) buffer.resize(got + 64 * 1024);
+  }
+  return got;
+}
+
+}  // namespace
+
 std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
-                                                Links links, std::string& buffer, HeadCheck head) {
+                                                Links links, std::string& buffer, const PieceCheck& check) {
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   if (links == Links::Skip) flags |= O_NOFOLLOW;
   int fd = ::open(path.c_str(), flags);
@@ -32,30 +58,36 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
   const auto size = static_cast<std::size_t>(st.st_size);
-  // With a head to look at, the reads first stop where it ends.
-  std::size_t stop = head.refuses != nullptr && size > head.bytes ? head.bytes : size;
-  if (buffer.size() < (size == 0 ? 1 : stop)) buffer.resize(size == 0 ? 1 : stop);
-  std::size_t got = 0;
-  while (size == 0 || got < size) {
-    if (size != 0 && got == stop) {
-      if (head.refuses(std::string_view(buffer.data(), got))) return std::nullopt;
-      head.refuses = nullptr;
-      stop = size;
-      if (buffer.size() < size) buffer.resize(size);
-    }
-    ssize_t n = ::read(fd, buffer.data() + got, (size == 0 ? buffer.size() : stop) - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  if (!check.look || size <= check.bytes) {
+    // One piece, or none to look at: the file is read whole, then looked at.
+    auto got = read_on(fd, buffer, 0, size, limit);
+    if (!got || (check.look && look_at_pieces(std::string_view(buffer.data(), *got), check) != PieceLook::Whole)) {
       return std::nullopt;
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got > limit) return std::nullopt;
-    if (size == 0 && got == buffer.size()) buffer.resize(got + 64 * 1024);
+    return got;
   }
-  // The whole file was its head: a small one, one that reports no size, or one cut short.
-  if (head.refuses != nullptr && head.refuses(std::string_view(buffer.data(), got))) return std::nullopt;
-  return got;
+  // The pieces take turns at the buffer's start, each behind the overlap the one before left,
+  // as look_at_pieces cuts them.
+  const std::size_t step = check.bytes > check.overlap ? check.bytes - check.overlap : 1;
+  std::size_t at = 0;    // the file offset of the piece at the buffer's start
+  std::size_t held = 0;  // how much of it came with the piece before
+  while (true) {
+    const std::size_t want = std::min(size, at + check.bytes) - at;
+    auto got = read_on(fd, buffer, held, want, limit);
+    if (!got) return std::nullopt;
+    const bool last = *got < want || at + *got == size;
+    const PieceLook decided = check.look(std::string_view(buffer.data(), *got));
+    if (decided == PieceLook::Skip || (decided == PieceLook::More && last)) return std::nullopt;
+    if (decided == PieceLook::Whole) {
+      if (at == 0) return last ? got : read_on(fd, buffer, *got, size, limit);
+      // The start of the file has left the buffer: it is read again.
+      if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+      return read_on(fd, buffer, 0, size, limit);
+    }
+    std::memmove(buffer.data(), buffer.data() + step, *got - step);
+    held = *got - step;
+    at += step;
+  }
 }
 
 bool is_link(const std::filesystem::directory_entry& entry) {

@@ -37,7 +37,7 @@ bool is_name_surrogate(HANDLE handle) {
 }  // namespace
 
 std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
-                                                Links links, std::string& buffer, HeadCheck head) {
+                                                Links links, std::string& buffer, const PieceCheck& check) {
   DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN;
   if (links == Links::Skip) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   Handle file(::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
@@ -52,18 +52,12 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   if (size > limit) return std::nullopt;
   // Reads stop once the size seen has come (no further read to meet the end of the file); only
   // a file that reports no size is read on to its end, within the limit.
-  // With a head to look at, the reads first stop where it ends.
-  std::size_t stop = head.refuses != nullptr && size > head.bytes ? head.bytes : static_cast<std::size_t>(size);
-  if (buffer.size() < (size == 0 ? 1 : stop)) buffer.resize(size == 0 ? 1 : stop);
+  // The file is read whole, then looked at as the pieces would have been.
+  const std::size_t want = size == 0 ? 1 : static_cast<std::size_t>(size);
+  if (buffer.size() < want) buffer.resize(want);
   std::size_t got = 0;
   while (size == 0 || got < size) {
-    if (size != 0 && got == stop) {
-      if (head.refuses(std::string_view(buffer.data(), got))) return std::nullopt;
-      head.refuses = nullptr;
-      stop = static_cast<std::size_t>(size);
-      if (buffer.size() < stop) buffer.resize(stop);
-    }
-    const std::size_t room = (size == 0 ? buffer.size() : stop) - got;
+    const std::size_t room = (size == 0 ? buffer.size() : static_cast<std::size_t>(size)) - got;
     DWORD chunk = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
     DWORD n = 0;
     if (::ReadFile(file.get(), buffer.data() + got, chunk, &n, nullptr) == 0) return std::nullopt;
@@ -72,8 +66,7 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
     if (got > limit) return std::nullopt;
     if (size == 0 && got == buffer.size()) buffer.resize(got + 64 * 1024);
   }
-  // The whole file was its head: a small one, one that reports no size, or one cut short.
-  if (head.refuses != nullptr && head.refuses(std::string_view(buffer.data(), got))) return std::nullopt;
+  if (check.look && look_at_pieces(std::string_view(buffer.data(), got), check) != PieceLook::Whole) return std::nullopt;
   return got;
 }
 

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <algorithm>
 #include <vector>
 
@@ -143,39 +147,57 @@ TEST_F(FilesTest, PlainFileReadIntoOneBufferFileAfterFile) {
             std::optional<std::string>(""));
 }
 
-// The head check sees the first bytes (the whole file when it is small), and a file it refuses
-// is read no further: the buffer grows no larger than the head.
-TEST_F(FilesTest, HeadCheckSettlesAFileFromItsFirstBytes) {
-  const std::size_t head_bytes = 4096;
-  std::string zero_early(300000, 'a'), zero_late(300000, 'a'), none(300000, 'a');
-  zero_early[100] = '\0';
-  zero_late[head_bytes + 10] = '\0';
-  put("cedo.bin", zero_early);
-  put("tarde.bin", zero_late);
-  put("nenhum.prw", none);
-  put("pequeno.bin", std::string("ab\0", 3));
-  const files::HeadCheck head{head_bytes, [](std::string_view first) {
-                                return first.size() <= 4096 && first.find('\0') != std::string_view::npos;
-                              }};
+// A read that looks at a file piece by piece decides as the look does on the pieces of the
+// whole bytes, sees the same pieces, reads whole only the files the look wants, and holds no
+// more than a piece of the others.
+TEST_F(FilesTest, PieceCheckReadsWholeOnlyWhatTheLookWants) {
+  constexpr std::size_t piece = 4096;
+  auto with = [](std::size_t size, std::size_t at, std::string_view mark) {
+    std::string text(size, 'a');
+    if (!mark.empty()) text.replace(at, mark.size(), mark);
+    return text;
+  };
   struct Case {
-    std::string name;
+    std::string name, bytes;
     std::optional<std::size_t> want;
-    std::size_t buffer_at_most;
   };
   const Case cases[] = {
-      {"cedo.bin", std::nullopt, head_bytes},  // refused by its head, the rest unread
-      {"pequeno.bin", std::nullopt, head_bytes},  // the head is the whole file
-      {"tarde.bin", 300000, 300000},              // the head passes; the caller sees the rest
-      {"nenhum.prw", 300000, 300000},
+      {"zero early", with(300000, 100, std::string(1, '\0')), std::nullopt},
+      {"zero late", with(300000, 200000, std::string(1, '\0')), std::nullopt},
+      {"nothing wanted", with(300000, 0, ""), std::nullopt},
+      {"wanted in the first piece", with(300000, 10, "WW"), 300000},
+      {"wanted later", with(300000, 150000, "WW"), 300000},
+      {"wanted across two pieces", with(3 * piece + 17, piece - 1, "WW"), 3 * piece + 17},
+      {"wanted in the last byte pair", with(3 * piece + 17, 3 * piece + 15, "WW"), 3 * piece + 17},
+      {"one piece exactly", with(piece, 0, "WW"), piece},
+      {"small", "aWWa", 4},
+      {"small and not wanted", "aWa", std::nullopt},
+      {"empty", "", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    put("f.bin", c.bytes);
+    std::vector<std::string> seen;
+    files::PieceCheck check;
+    check.bytes = piece;
+    check.overlap = 1;
+    check.look = [&seen](std::string_view bytes) {
+      seen.push_back(std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string_view>{}(bytes)));
+      if (bytes.find('\0') != std::string_view::npos) return files::PieceLook::Skip;
+      return bytes.find("WW") != std::string_view::npos ? files::PieceLook::Whole : files::PieceLook::More;
+    };
     std::string buffer;
-    auto got = files::read_plain_file_into(files::native_path(path(c.name)), 1 << 20, files::Links::Follow, buffer, head);
+    auto got = files::read_plain_file_into(files::native_path(path("f.bin")), 1 << 20, files::Links::Follow, buffer, check);
+    const auto read_seen = seen;
+    seen.clear();
+    const files::PieceLook whole = files::look_at_pieces(c.bytes, check);
     EXPECT_EQ(got, c.want);
-    EXPECT_LE(buffer.size(), c.buffer_at_most);
+    EXPECT_EQ(whole == files::PieceLook::Whole, c.want.has_value());
+    EXPECT_EQ(read_seen, seen);
     if (got) {
-      EXPECT_EQ(buffer.substr(0, *got), c.name == "tarde.bin" ? zero_late : none);
+      EXPECT_EQ(buffer.substr(0, *got), c.bytes);
+    } else if (!test_support::on_windows) {  // Windows reads every file whole, then looks at it
+      EXPECT_LE(buffer.size(), piece);
     }
   }
 }

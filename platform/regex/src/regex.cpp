@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -413,6 +414,9 @@ struct Regex::Code {
   // strings: only those lines are searched, found by the needed string with the longest run.
   bool line_local = false;
   std::size_t line_key = 0;
+  // The run of bytes that every match holds in raw contents, looked for piece by piece: the
+  // literal's own, or the longest of those the prefilter cannot do without.
+  std::optional<LiteralPlan> sieve;
 
   Code() = default;
   Code(const Code&) = delete;  // owns the compiled code
@@ -494,6 +498,9 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
   code->whole_words = options.whole_words;
   if (options.literal && code->compile_linear(pattern_text, linear_options(options), true).empty()) {
     code->literal = plan_literal(pattern_text, options.case_insensitive);
+    const auto& run = code->literal.run;
+    const bool ascii = std::all_of(run.begin(), run.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (code->literal.key_width != 0 && ascii) code->sieve = code->literal;
     return Regex(std::move(code));
   }
   Options as_pattern = options;
@@ -512,6 +519,13 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
                                         linear_options(as_pattern), options.linear_only);
     if (linear_error.empty()) {
       code->build_prefilter();
+      if (code->prefilter != nullptr) {
+        const auto& runs = code->prefilter_runs;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          if (!code->prefilter_needed[i] || runs[i].key_width == 0) continue;
+          if (!code->sieve || runs[i].run.size() > code->sieve->run.size()) code->sieve = runs[i];
+        }
+      }
       if (code->prefilter != nullptr && options.multi_line && !may_match_line_feed(pattern)) {
         const auto& runs = code->prefilter_runs;
         for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -575,6 +589,12 @@ bool Regex::may_match(std::string_view bytes) const {
   }
   return find_run(bytes, 0, plan) != std::string_view::npos;
 }
+
+bool Regex::piece_may_hold(std::string_view piece) const {
+  return !code_->sieve || find_run(piece, 0, *code_->sieve) != std::string_view::npos;
+}
+
+std::size_t Regex::piece_overlap() const { return code_->sieve ? code_->sieve->run.size() - 1 : 0; }
 
 struct Matcher::State {
   std::shared_ptr<const Regex::Code> code;

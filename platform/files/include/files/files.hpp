@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,23 +142,34 @@ enum class Links : std::uint8_t { Skip, Follow };
 std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
                                            Links links);
 
-// A look at the first bytes of a file that may settle, before the rest is read, that the file
-// is not wanted (a zero byte in a text search, say).
-struct HeadCheck {
-  std::size_t bytes = 0;  // how many bytes the look takes, at most
-  // True when the file is not wanted; given the first `bytes` bytes (the whole file when it
-  // holds fewer, or when it reports no size). Nothing: no look.
-  bool (*refuses)(std::string_view head) = nullptr;
+// What a look at one piece of a file decides.
+enum class PieceLook : std::uint8_t {
+  More,   // nothing settled: on to the next piece; after the last one the file is not wanted
+  Skip,   // the file is not wanted
+  Whole,  // the file is wanted whole
+};
+
+// How a reader of many files looks at each of them piece by piece, in a small buffer that
+// stays in the processor's cache, before it reads the ones it wants whole: for a search most
+// files are settled by one quick pass over their bytes.
+struct PieceCheck {
+  std::size_t bytes = 0;    // the size of a piece (the last one may be shorter)
+  std::size_t overlap = 0;  // each piece but the first starts with this many last bytes of the one before
+  std::function<PieceLook(std::string_view piece)> look;  // empty: no look, every file is read whole
 };
 
 // read_plain_file into `buffer`, for a caller that reads many files one after another: the
 // buffer is grown when a file needs more room, never shrunk, so its storage serves the next
 // read too. Returns the number of bytes read (they start the buffer; what lies after them is
-// left from earlier reads), or nothing where read_plain_file gives nothing, and also when
-// `head` refuses the file; then no more than its first bytes were read, and the buffer grew no
-// further than they need.
+// left from earlier reads), or nothing where read_plain_file gives nothing. With a check, the
+// file is looked at piece by piece first, and read whole only when a look asks for it; the
+// buffer grows beyond a piece only for such a file.
 std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
-                                                Links links, std::string& buffer, HeadCheck head = {});
+                                                Links links, std::string& buffer, const PieceCheck& check = {});
+
+// The decision of `check` on the pieces of bytes read whole (More when it has no look): what a
+// read that looks at the file while it reads it decides.
+PieceLook look_at_pieces(std::string_view bytes, const PieceCheck& check);
 
 // Gives the calling thread a descriptor table of its own, holding only standard input, output
 // and error, so that the files it opens and closes never wait on the lock of the table that

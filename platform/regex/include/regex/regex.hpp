@@ -73,6 +73,13 @@ class Regex {
   // A quick test on raw file contents; true whenever it cannot tell.
   bool may_match(std::string_view bytes) const;
 
+  // may_match's first test, on one piece of a file's raw contents at a time: false only when
+  // the piece lacks a run of bytes that every match holds. A run that stands across the end of
+  // a piece lies wholly in the next one when that one starts with the last piece_overlap()
+  // bytes of the piece before; so a file none of whose pieces holds the run has no match.
+  bool piece_may_hold(std::string_view piece) const;
+  std::size_t piece_overlap() const;
+
  private:
   friend class Matcher;
   struct Code;
