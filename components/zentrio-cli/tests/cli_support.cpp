@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "files/files.hpp"
 #include "process/process.hpp"
+#include "testing/git.hpp"
 
 namespace cli_test {
 
@@ -18,6 +23,16 @@ Run run_program(const std::string& program, const std::vector<std::string>& args
 
 Run zentrio(const std::vector<std::string>& args, const RunOptions& options) {
   return run_program(ZENTRIO_BIN, args, options);
+}
+
+void make_damaged_repository(const std::string& folder) {
+  const auto path = files::native_path(folder);
+  std::filesystem::create_directories(path);
+  std::ofstream(path / "a.prw", std::ios::binary) << "x\n";
+  test_support::git(path, {"init", "-q"});
+  test_support::git(path, {"add", "a.prw"});
+  // The right size for an index of one entry, with a signature that is not "DIRC".
+  std::ofstream(path / ".git" / "index", std::ios::binary | std::ios::trunc) << "DIRX" << std::string(60, '\0');
 }
 
 std::string examples_dir() { return ZENTRIO_EXAMPLES; }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,12 @@ Run zentrio_unprivileged(const std::vector<std::string>& args, const RunOptions&
 // Runs any program the same way (git, sh, ...); fails the test when it cannot start.
 Run run_program(const std::string& program, const std::vector<std::string>& args,
                 const RunOptions& options = {});
+
+// Makes the folder `folder` a git repository with a.prw added, then damages its index file,
+// so that git's listing of it fails with damaged_index_error.
+void make_damaged_repository(const std::string& folder);
+inline constexpr std::string_view damaged_index_error =
+    "git falhou (128): error: bad signature 0x58524944\nfatal: index file corrupt";
 
 // The examples folder of the source tree.
 std::string examples_dir();

@@ -315,10 +315,7 @@ TEST(CollectSources, FailedListingsAreErrors) {
   dir.write("empty/.oculto", "");
   TempDir repo;
   make_repository(repo);
-  dir.write("broken/a.prw", "");
-  test_support::git(dir.at("broken"), {"init", "-q"});
-  test_support::git(dir.at("broken"), {"add", "a.prw"});
-  dir.write("broken/.git/index", "DIRX" + std::string(60, '\0'));
+  cli_test::make_damaged_repository(dir.at("broken"));
   struct Case {
     std::string name, folder, want;
   };
@@ -326,7 +323,7 @@ TEST(CollectSources, FailedListingsAreErrors) {
       {"missing", dir.at("nao-existe"), dir.at("nao-existe") + ": io: No such file or directory"},
       {"a file", dir.at("plain/a.prw"), dir.at("plain/a.prw") + ": io: Not a directory"},
       {"missing in a repository", repo.at("nao-existe"), repo.at("nao-existe") + ": io: No such file or directory"},
-      {"damaged index", dir.at("broken"), dir.at("broken") + ": git falhou (128): error: bad signature 0x58524944\nfatal: index file corrupt"},
+      {"damaged index", dir.at("broken"), dir.at("broken") + ": " + std::string(cli_test::damaged_index_error)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -354,17 +354,14 @@ TEST(WorkspaceCommands, FailedListingsFailWithTheReason) {
   TempDir dir;
   dir.write("a.prw", "x\n");
   dir.write("vazia/.oculto", "x\n");
-  dir.write("quebrado/a.prw", "x\n");
-  test_support::git(dir.at("quebrado"), {"init", "-q"});
-  test_support::git(dir.at("quebrado"), {"add", "a.prw"});
-  dir.write("quebrado/.git/index", "DIRX" + std::string(60, '\0'));
+  cli_test::make_damaged_repository(dir.at("quebrado"));
   struct Case {
     std::string name, folder, reason;
   };
   const Case cases[] = {
       {"missing", dir.at("nao-existe"), "io: No such file or directory"},
       {"a file", dir.at("a.prw"), "io: Not a directory"},
-      {"damaged index", dir.at("quebrado"), "git falhou (128): error: bad signature 0x58524944\nfatal: index file corrupt"},
+      {"damaged index", dir.at("quebrado"), std::string(cli_test::damaged_index_error)},
   };
   for (const Case& c : cases) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"search", c.folder, "x"},
