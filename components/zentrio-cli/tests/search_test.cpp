@@ -411,6 +411,25 @@ TEST(SearchCommand, ManyNamesFromGitsListingsSideBySide) {
   EXPECT_EQ(run.out, "rotina04242.prw:1:1: agulha\n1 ocorrência(s) em 1 arquivo(s) de 10000 lido(s)\n");
 }
 
+// A folder that cannot be listed (no read permission) fails the same way, not as empty.
+TEST(WorkspaceCommands, FolderThatCannotBeListedFails) {
+  if (test_support::on_windows) GTEST_SKIP() << "a folder's POSIX mode bits do not exist on Windows";
+  TempDir dir;
+  dir.write("fechada/a.prw", "x\n");
+  std::filesystem::permissions(dir.at("fechada"), std::filesystem::perms(0111));
+  std::filesystem::permissions(dir.str(), std::filesystem::perms(0755));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"search", dir.at("fechada"), "x"},
+                                               std::vector<std::string>{"symbols", dir.at("fechada")},
+                                               std::vector<std::string>{"lint", dir.at("fechada")}}) {
+    SCOPED_TRACE(args[0]);
+    cli_test::Run run = cli_test::zentrio_unprivileged(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "erro: " + dir.at("fechada") + ": io: Permission denied\n");
+  }
+  std::filesystem::permissions(dir.at("fechada"), std::filesystem::perms::owner_all);
+}
+
 TEST(SearchCommand, EveryMatchOfNestedQuantifiersAndUnicodeWords) {
   TempDir dir;
   dir.write("x.prw", "palavra0 palavra1 palavra2\nfoo(a, b)\n");
