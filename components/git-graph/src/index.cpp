@@ -197,32 +197,59 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-std::optional<std::string> tracked_files_text_from_index(const std::filesystem::path& folder) {
-  // Variables that move the repository, the work tree or the index: only git reads those.
+namespace {
+
+// Variables that move the repository, the work tree or the index: only git reads those.
+bool repository_moved() {
   for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_COMMON_DIR", "GIT_OBJECT_DIRECTORY"}) {
-    if (process::environment_variable(name)) return std::nullopt;
+    if (process::environment_variable(name)) return true;
   }
-  std::error_code ec;
-  const fs::path start = fs::absolute(folder, ec).lexically_normal();
-  if (ec) return std::nullopt;
+  return false;
+}
+
+// What discovery from `start` (absolute, normal) finds going up: the nearest ".git" within the
+// ceilings, and the folder holding it; kind None when there is none up to the root or a
+// ceiling.
+struct Discovery {
+  DotGit found;
+  fs::path top;
+};
+
+Discovery discover(const fs::path& start) {
   const auto limits = ceilings();
   fs::path top = start;
   if (!top.has_filename() && top.has_relative_path()) top = top.parent_path();
-  fs::path git_dir;
   while (true) {
-    const DotGit found = git_folder(top / ".git");
-    if (found.kind == DotGit::Kind::Unknown) return std::nullopt;
-    if (found.kind == DotGit::Kind::Folder) {
-      git_dir = found.folder;
-      break;
-    }
+    DotGit found = git_folder(top / ".git");
+    if (found.kind != DotGit::Kind::None) return {std::move(found), top};
     const fs::path parent = top.parent_path();
-    if (parent == top) return std::nullopt;
+    if (parent == top) return {};
     for (const auto& limit : limits) {
-      if (same_folder(parent, limit)) return std::nullopt;
+      if (same_folder(parent, limit)) return {};
     }
     top = parent;
   }
+}
+
+}  // namespace
+
+bool outside_any_work_tree(const std::filesystem::path& folder) {
+  if (repository_moved()) return false;
+  std::error_code ec;
+  const fs::path start = fs::absolute(folder, ec).lexically_normal();
+  if (ec) return false;
+  return discover(start).found.kind == DotGit::Kind::None;
+}
+
+std::optional<std::string> tracked_files_text_from_index(const std::filesystem::path& folder) {
+  if (repository_moved()) return std::nullopt;
+  std::error_code ec;
+  const fs::path start = fs::absolute(folder, ec).lexically_normal();
+  if (ec) return std::nullopt;
+  const Discovery discovery = discover(start);
+  if (discovery.found.kind != DotGit::Kind::Folder) return std::nullopt;
+  const fs::path& top = discovery.top;
+  const fs::path& git_dir = discovery.found.folder;
   // The folder's place in the work tree: "" at its root, else "a/b/".
   std::string prefix;
   for (const auto& part : start.lexically_relative(top)) {

@@ -8,6 +8,7 @@
 #include "files/files.hpp"
 #include "git_internal.hpp"
 #include "repo_fixture.hpp"
+#include "testing/system.hpp"
 
 namespace git_graph {
 namespace {
@@ -16,6 +17,7 @@ using git_graph_test::FakeGit;
 using git_graph_test::PathOverride;
 using git_graph_test::Repo;
 using git_graph_test::TempDir;
+namespace fs = std::filesystem;
 
 TEST(GitErrorTest, RendersItsThreeTexts) {
   EXPECT_EQ(GitError::io_error(std::make_error_code(std::errc::no_such_file_or_directory)).to_string(),
@@ -369,6 +371,48 @@ TEST(RealGitTest, IndexFileReadsAsGitListsIt) {
   // around it.
   outside.write("sha/inner/.git", "not a gitdir line\n");
   EXPECT_EQ(tracked_files_text_from_index(outside.path() / "sha" / "inner"), std::nullopt);
+}
+
+// A folder is told to lie outside every work tree only where git itself finds no repository.
+TEST(RealGitTest, OutsideAnyWorkTreeOnlyWhereGitFindsNone) {
+  ZENTRIO_REQUIRE_GIT();
+  TempDir outer;
+  const auto saved_ceiling = test_support::get_env("GIT_CEILING_DIRECTORIES");
+  const auto saved_dir = test_support::get_env("GIT_DIR");
+  // Discovery, ours and git's, stops at the temporary folder, whatever lies above it.
+  test_support::set_env("GIT_CEILING_DIRECTORIES", files::path_text(outer.path()));
+  outer.write("plain/a.prw", "1");
+  outer.write("repo/sub/a.prw", "1");
+  outer.write("repo/deep/a.prw", "1");
+  outer.write("linked/.git", "gitdir: ../repo/.git\n");
+  test_support::git(outer.path() / "repo", {"init", "-q"});
+  struct Case {
+    std::string name;
+    fs::path folder;
+    std::optional<std::string> git_dir, ceiling;
+    bool outside;
+  };
+  const Case cases[] = {
+      {"no repository", outer.path() / "plain", {}, {}, true},
+      {"a repository's root", outer.path() / "repo", {}, {}, false},
+      {"below a repository", outer.path() / "repo" / "sub", {}, {}, false},
+      {"a .git file", outer.path() / "linked", {}, {}, false},
+      {"a variable naming a repository", outer.path() / "plain", files::path_text(outer.path() / "repo" / ".git"), {}, false},
+      {"a repository above a ceiling", outer.path() / "repo" / "deep", {}, files::path_text(outer.path() / "repo"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::set_env("GIT_DIR", c.git_dir);
+    if (c.ceiling) test_support::set_env("GIT_CEILING_DIRECTORIES", c.ceiling);
+    EXPECT_EQ(outside_any_work_tree(c.folder), c.outside);
+    // Where we say so, git finds no work tree either.
+    if (c.outside) {
+      EXPECT_FALSE(git_toplevel(c.folder).has_value());
+    }
+    test_support::set_env("GIT_CEILING_DIRECTORIES", files::path_text(outer.path()));
+  }
+  test_support::set_env("GIT_DIR", saved_dir);
+  test_support::set_env("GIT_CEILING_DIRECTORIES", saved_ceiling);
 }
 
 TEST(RealGitTest, BranchesRemoteAndDefaultBranch) {

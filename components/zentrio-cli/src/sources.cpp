@@ -55,7 +55,10 @@ base::Result<std::vector<std::string>> collect_sources(const std::string& folder
   if (auto failure = folder_failure(folder, native)) return base::fail(std::move(*failure));
   // The root only tells whether git applies; the listing is asked of the folder itself so
   // that the names come relative to it.
-  if (!git_graph::git_toplevel(native)) return workspace_index::walk_folder_files(native, walk_limit);
+  // Where git can find no repository, it is not asked: its answer is known to be a failure.
+  if (git_graph::outside_any_work_tree(native) || !git_graph::git_toplevel(native)) {
+    return workspace_index::walk_folder_files(native, walk_limit);
+  }
   return git_listing(folder, native);
 }
 
@@ -132,6 +135,11 @@ StagedSources collect_sources_staged(const std::string& folder) {
   auto state = std::make_shared<GitState>();
   state->folder = folder;
   state->native = native;
+  if (git_graph::outside_any_work_tree(native)) {
+    // git would only say that it finds no repository: the walk starts at once.
+    state->known = false;
+    return {[state](const NamePieces& take) { hand_on_ahead(*state, take); }, [state] { return staged_list(*state); }};
+  }
   try {
     state->listing = std::async(std::launch::async, [folder, native] { return git_listing(folder, native); });
     state->in_work_tree = std::async(std::launch::async, [native] { return git_graph::git_toplevel(native).has_value(); });

@@ -405,6 +405,8 @@ TEST(SearchCommand, ManyNamesFromGitsListingsSideBySide) {
   }
   records.write("ls-files.out", names);
   dir.write("rotina04242.prw", "agulha\n");
+  // A ".git" folder for git to find, as in any repository: without one git is not asked.
+  std::filesystem::create_directory(dir.path() / ".git");
   cli_test::Run run =
       zentrio({"search", dir.str(), "agulha"}, {.env = {{"PATH", bin.str()}, {"FAKE_GIT_DIR", records.str()}}, .cwd = ""});
   EXPECT_EQ(run.status, 0) << run.err;

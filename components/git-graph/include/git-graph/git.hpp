@@ -64,6 +64,12 @@ GitResult<std::vector<std::string>> list_files(const std::filesystem::path& repo
 // or sparse index, or an index file that does not read back as versions 2 to 4 write it.
 std::optional<std::string> tracked_files_text_from_index(const std::filesystem::path& folder);
 
+// True when git cannot find a repository from `folder`, so that every git question about it
+// fails: no variable names a repository, work tree or index, and no ".git" entry stands in the
+// folder or any folder above it, up to the root or to one of GIT_CEILING_DIRECTORIES. False
+// whenever it cannot be told that way.
+bool outside_any_work_tree(const std::filesystem::path& folder);
+
 // Takes the names of a listing piece by piece, in the listing's order.
 using NamePieces = std::function<void(std::vector<std::string>&&)>;
 
