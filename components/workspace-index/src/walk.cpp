@@ -83,27 +83,17 @@ void order_entries(Listing& listing, std::size_t prefix) {
 }
 
 Listing list_folder(const Folder& folder) {
-  namespace fs = std::filesystem;
   Listing listing;
-  std::error_code ec;
-  fs::directory_iterator it(folder.path, ec);
-  if (ec) return listing;  // missing, not a folder or not readable: left out
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const fs::directory_entry& entry = *it;
-    std::string name = component_text(entry.path().filename());
+  auto entries = files::list_folder(folder.path);
+  if (!entries) return listing;  // missing, not a folder or not readable: left out
+  for (files::FolderEntry& entry : *entries) {
+    std::string name = component_text(entry.name);
     if (name.empty() || name[0] == '.') continue;
-    // On POSIX the entry's own tests use the type the listing gave (no metadata query per
-    // entry, unlike symlink_status); only a file system that reports no type costs an lstat.
-    // Once a link (on Windows also a junction) is ruled out, is_directory cannot follow one.
-    if (files::is_link(entry)) continue;
-    std::error_code type_ec;
-    const bool is_folder = entry.is_directory(type_ec);
-    if (type_ec) continue;
+    if (entry.kind == files::EntryKind::Link) continue;
     std::string relative = folder.relative.empty() ? name : folder.relative + "/" + name;
-    if (is_folder) {
+    if (entry.kind == files::EntryKind::Folder) {
       if (std::find(skipped_folders.begin(), skipped_folders.end(), name) != skipped_folders.end()) continue;
-      listing.folders.push_back({entry.path(), std::move(relative)});
+      listing.folders.push_back({folder.path / entry.name, std::move(relative)});
       continue;
     }
     listing.files.push_back(std::move(relative));

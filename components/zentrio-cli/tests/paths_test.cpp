@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,43 @@ TEST_F(Workspace, AGitInTheCurrentFolderIsNeverRun) {
     cli_test::zentrio({command, ".", "x"}, {{{"PATH", empty.str()}, {"FAKE_GIT_DIR", records.str()}}, dir.at("co")});
     EXPECT_EQ(records.read("calls"), "<missing>") << "the planted git ran";
   }
+}
+
+// A folder chain far longer than the 260 characters Windows once allowed a path: the commands
+// that walk a folder see the files at its bottom as well as those above.
+TEST_F(Workspace, FoldersDeeperThanTheOldPathLimitAreWalked) {
+  // Windows takes a path that long from the tests in its long form only.
+  auto any_length = [](const std::string& path) {
+    return files::native_path(test_support::on_windows ? "\\\\?\\" + path : path);
+  };
+  std::string chain;
+  for (int i = 0; i < 6; ++i) chain += "pasta" + std::string(50, 'x') + std::to_string(i) + "/";
+  ASSERT_GT(dir.at("fundo/" + chain).size(), 300u);
+  const auto deep = any_length(dir.at("fundo/" + chain));
+  std::filesystem::create_directories(deep);
+  std::ofstream(deep / "fundo.prw", std::ios::binary) << "User Function Fundo()\nEndIf\nReturn\n";
+  dir.write("fundo/raso.prw", "User Function Raso()\nReturn\n");
+
+  CliRun search = zentrio_in(dir, {"search", "fundo", "Function"});
+  EXPECT_EQ(search.out, chain + "fundo.prw:1:6: User Function Fundo()\nraso.prw:1:6: User Function Raso()\n"
+                        "2 ocorrência(s) em 2 arquivo(s) de 2 lido(s)\n");
+  CliRun lint = zentrio_in(dir, {"lint", "fundo"});
+  EXPECT_EQ(lint.out, "fundo" + sep + chain + "fundo.prw:2:1: erro: EndIf sem bloco aberto.\n"
+                      "2 fonte(s), 1 com problema: 1 erro(s), 0 aviso(s), 0 dica(s) (--hints mostra)\n");
+  CliRun symbols = zentrio_in(dir, {"symbols", "fundo"});
+  EXPECT_EQ(symbols.err.rfind("2 fonte(s) indexado(s), 2 símbolo(s) em ", 0), 0u) << symbols.err;
+  EXPECT_NE(symbols.out.find(chain + "fundo.prw:1  "), std::string::npos) << symbols.out;
+  std::error_code ec;
+  std::filesystem::remove_all(any_length(dir.at("fundo")), ec);
+}
+
+TEST(Program, DeclaresItselfAwareOfLongPaths) {
+  if (!test_support::on_windows) GTEST_SKIP() << "only Windows programs carry a manifest";
+  const auto manifest = test_support::program_manifest(ZENTRIO_BIN_PATH);
+  ASSERT_TRUE(manifest.has_value()) << "no manifest in " << ZENTRIO_BIN_PATH;
+  EXPECT_NE(manifest->find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"),
+            std::string::npos)
+      << *manifest;
 }
 
 TEST_F(Workspace, DriveLettersAndBackslashesOnWindows) {

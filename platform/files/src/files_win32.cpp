@@ -14,6 +14,7 @@
 
 #include "files/files.hpp"
 #include "files_win32_internal.hpp"
+#include "path_win32_internal.hpp"
 #include "names_internal.hpp"
 
 namespace files {
@@ -172,7 +173,7 @@ base::Result<void, IoError> write_in_place(const std::filesystem::path& target, 
 }  // namespace
 
 base::Result<std::string, IoError> read_file(const std::string& path) {
-  const auto native = widen(path);
+  const std::wstring native = system_path(widen(path));
   HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

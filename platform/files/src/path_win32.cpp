@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "files/files.hpp"
+#include "path_win32_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace files {
@@ -30,6 +31,32 @@ std::string path_text(const std::filesystem::path& path) {
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
                         nullptr);
   return text;
+}
+
+std::wstring long_form(const std::filesystem::path& path) {
+  const std::wstring& given = path.native();
+  if (given.empty()) return {};
+  if (given.starts_with(L"\\\\?\\") || given.starts_with(L"\\\\.\\")) return given;
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size == 0) return {};
+    if (size < full.size()) {
+      full.resize(size);
+      break;
+    }
+    full.resize(size);
+  }
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::wstring system_path(const std::filesystem::path& path) {
+  // A folder's own path may take no more than MAX_PATH less the 12 characters of an 8.3 name.
+  if (path.native().size() < MAX_PATH - 12) return path.native();
+  std::wstring full = long_form(path);
+  return full.empty() ? path.native() : full;
 }
 
 std::string error_text(const std::error_code& code) {

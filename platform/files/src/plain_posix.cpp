@@ -90,9 +90,26 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   }
 }
 
-bool is_link(const std::filesystem::directory_entry& entry) {
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  return entry.is_symlink(ec) || ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    // The entry's own tests use the type the listing gave (no metadata query per entry, unlike
+    // symlink_status); only a file system that reports no type costs an lstat. Once a link is
+    // ruled out, is_directory cannot follow one.
+    const fs::directory_entry& entry = *it;
+    std::error_code type_ec;
+    const bool link = entry.is_symlink(type_ec);
+    if (type_ec) continue;
+    const bool is_folder = !link && entry.is_directory(type_ec);
+    if (type_ec) continue;
+    entries.push_back({entry.path().filename(), link ? EntryKind::Link : is_folder ? EntryKind::Folder : EntryKind::File});
+  }
+  return entries;
 }
 
 void use_own_descriptor_table() {

@@ -5,7 +5,12 @@
 // backup semantics, which reaches folders too, following links.
 #include <windows.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "files/files.hpp"
+#include "path_win32_internal.hpp"
 
 namespace files {
 namespace {
@@ -40,7 +45,7 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
                                                 Links links, std::string& buffer, const PieceCheck& check) {
   DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN;
   if (links == Links::Skip) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  Handle file(::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
+  Handle file(::CreateFileW(system_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
   if (!file.valid()) return std::nullopt;  // a folder, without backup semantics, fails here too
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   if (links == Links::Skip && is_name_surrogate(file.get())) return std::nullopt;
@@ -70,21 +75,38 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   return got;
 }
 
-bool is_link(const std::filesystem::directory_entry& entry) {
-  // The listing of the C++ library gives no attributes on Windows: one query for them, and
-  // for a reparse point one more for its tag.
-  const DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+  // The C++ library's listing goes through a MAX_PATH buffer and gives no attributes; the
+  // system's own listing gives each entry's attributes and, for a reparse point, its tag.
+  std::wstring pattern = long_form(folder);
+  if (pattern.empty()) return std::nullopt;
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
   WIN32_FIND_DATAW data{};
-  HANDLE find = ::FindFirstFileW(entry.path().c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return true;
+  HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    // Only the root of an empty drive lists nothing at all, not even "." and "..".
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>();
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    EntryKind kind = EntryKind::File;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0))
+      kind = EntryKind::Link;
+    else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      kind = EntryKind::Folder;
+    entries.push_back({std::filesystem::path(std::wstring(name)), kind});
+  } while (::FindNextFileW(find, &data) != 0);
   ::FindClose(find);
-  return IsReparseTagNameSurrogate(data.dwReserved0);
+  return entries;
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
-  Handle entry(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+  Handle entry(::CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!entry.valid()) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};

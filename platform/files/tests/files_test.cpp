@@ -202,20 +202,31 @@ TEST_F(FilesTest, PieceCheckReadsWholeOnlyWhatTheLookWants) {
   }
 }
 
-TEST_F(FilesTest, LinksAreToldFromFilesAndFoldersInAListing) {
+TEST_F(FilesTest, AListingTellsFilesFoldersAndLinks) {
   put("real/a.prw", "x");
+  put("b.prw", "y");
+  fs::create_directory(dir_ / "vazia");
   if (!test_support::on_windows) {  // links need a privilege on Windows
     fs::create_symlink(dir_ / "real/a.prw", dir_ / "link.prw");
     fs::create_directory_symlink(dir_ / "real", dir_ / "ligada");
   }
-  std::vector<std::string> links, others;
-  for (const auto& entry : fs::directory_iterator(dir_))
-    (files::is_link(entry) ? links : others).push_back(files::path_text(entry.path().filename()));
-  std::sort(links.begin(), links.end());
-  const std::vector<std::string> want_links =
-      test_support::on_windows ? std::vector<std::string>{} : std::vector<std::string>{"ligada", "link.prw"};
-  EXPECT_EQ(links, want_links);
-  EXPECT_EQ(others, std::vector<std::string>{"real"});
+  auto entries = files::list_folder(dir_);
+  ASSERT_TRUE(entries.has_value());
+  std::vector<std::string> seen;
+  for (const files::FolderEntry& entry : *entries) {
+    const char* kind = entry.kind == files::EntryKind::Link ? "link" : entry.kind == files::EntryKind::Folder ? "folder" : "file";
+    seen.push_back(files::path_text(entry.name) + " " + kind);
+  }
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::string> want{"b.prw file", "real folder", "vazia folder"};
+  if (!test_support::on_windows) want = {"b.prw file", "ligada link", "link.prw link", "real folder", "vazia folder"};
+  EXPECT_EQ(seen, want);
+
+  auto empty = files::list_folder(dir_ / "vazia");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_FALSE(files::list_folder(dir_ / "nada").has_value());
+  EXPECT_FALSE(files::list_folder(dir_ / "b.prw").has_value());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "files/files.hpp"
 #include "files_win32_internal.hpp"
+#include "path_win32_internal.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,28 @@ TEST(WriteFileWin32, AFailedReplacementNeverLosesTheContent) {
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(c.saved ? dir.read("a.prw") : temp_bytes, "novo");
   }
+}
+
+// Where the system would stop at MAX_PATH (wine never does), a path reaches it in its long
+// form; a short one as it is.
+TEST(PathWin32, LongPathsReachTheSystemInTheirLongForm) {
+  const std::wstring deep = std::wstring(300, L'x');
+  struct Case {
+    std::wstring path, want;
+  };
+  const Case cases[] = {
+      {L"C:\\a\\b.prw", L"C:\\a\\b.prw"},
+      {L"C:\\a\\" + deep, L"\\\\?\\C:\\a\\" + deep},
+      {L"C:/a/../b/" + deep, L"\\\\?\\C:\\b\\" + deep},
+      {L"\\\\server\\share\\" + deep, L"\\\\?\\UNC\\server\\share\\" + deep},
+      {L"\\\\?\\C:\\" + deep, L"\\\\?\\C:\\" + deep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(files::path_text(fs::path(c.path)).substr(0, 40));
+    EXPECT_EQ(files::system_path(fs::path(c.path)), c.want);
+  }
+  // The listing takes the long form whatever the length.
+  EXPECT_EQ(files::long_form(fs::path(L"C:\\a")), L"\\\\?\\C:\\a");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ std::string missing_folder_text() { return missing_file_text(); }
 
 std::optional<std::string> missing_file_text_in(const std::string&) { return std::nullopt; }
 
+std::optional<std::string> program_manifest(const std::string&) { return std::nullopt; }
+
 bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 bool ignores_permissions() { return ::geteuid() == 0; }

@@ -29,6 +29,19 @@ std::optional<std::string> missing_file_text_in(const std::string& tag) {
   return files::path_text(std::filesystem::path(text));
 }
 
+std::optional<std::string> program_manifest(const std::string& program) {
+  HMODULE module = ::LoadLibraryExW(wide(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return std::nullopt;
+  std::optional<std::string> text;
+  if (HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    HGLOBAL loaded = ::LoadResource(module, found);
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    if (bytes) text = std::string(static_cast<const char*>(bytes), ::SizeofResource(module, found));
+  }
+  ::FreeLibrary(module);
+  return text;
+}
+
 bool make_fifo(const std::filesystem::path&) { return false; }
 
 bool ignores_permissions() { return false; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -125,10 +126,25 @@ std::filesystem::path native_path(std::string_view utf8);
 // bytes unchanged, on Windows converted from UTF-16, an unpaired surrogate becoming U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
-// True when a folder entry is a link, judged without following it: on POSIX a symbolic link,
-// from the type the listing gave; on Windows any reparse point whose tag is a name surrogate
-// (symbolic links, junctions, mount points). An entry whose type cannot be read counts as one.
-bool is_link(const std::filesystem::directory_entry& entry);
+// What a folder listing tells of an entry, without following it.
+enum class EntryKind : std::uint8_t {
+  File,    // everything that is neither of the others: plain files, devices, pipes...
+  Folder,
+  Link,    // on POSIX a symbolic link; on Windows any reparse point whose tag is a name
+           // surrogate (symbolic links, junctions, mount points)
+};
+
+struct FolderEntry {
+  std::filesystem::path name;  // the entry's own name, without the folder
+  EntryKind kind;
+};
+
+// The entries of the folder at `folder` ("." and ".." left out) in the order the system lists
+// them, each kind taken from the listing itself. An entry whose kind cannot be learned is left
+// out; a listing that fails part way gives the entries read until then. Nothing when the
+// folder cannot be listed (missing, not a folder, no access). On Windows folders of any depth
+// are listed: the system gets the long form of the path ("\\?\" and the full path).
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
 
 // Whether a symbolic link at the path itself is skipped or followed to its target.
 enum class Links : std::uint8_t { Skip, Follow };

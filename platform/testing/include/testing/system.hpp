@@ -22,6 +22,10 @@ std::string missing_folder_text();
 // in other languages (POSIX) or none in that one.
 std::optional<std::string> missing_file_text_in(const std::string& tag);
 
+// The manifest embedded in the Windows program at `program` (UTF-8 path), as its text; nothing
+// where there is none, or on POSIX, where programs have none.
+std::optional<std::string> program_manifest(const std::string& program);
+
 // Makes a named pipe at `path`; false when it cannot be made (Windows has none in folders).
 bool make_fifo(const std::filesystem::path& path);
 
