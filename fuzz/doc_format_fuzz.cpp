@@ -4,7 +4,7 @@
 // trailing empty rows go, one U+FEFF at the head of the first field may go (written where the
 // byte-order mark stands, it is read back as the mark), and a text of white space only becomes
 // the empty text. A reformatted XML document reformats again; plain text comes out of a second
-// pass unchanged.
+// pass unchanged. Every kind keeps to a bound of output and time per input byte.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "advpl-syntax/encoding.hpp"
+#include "budget.hpp"
 #include "check.hpp"
 #include "csv_internal.hpp"
 #include "doc-view/format.hpp"
+#include "format_internal.hpp"
 #include "format_internal.hpp"
 #include "doc-view/text.hpp"
 #include "xml_internal.hpp"
@@ -63,9 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string text = advpl_syntax::decode_source(bytes).text;
 
-  for (doc_view::DocKind kind : {doc_view::DocKind::Delimited, doc_view::DocKind::Xml, doc_view::DocKind::Json,
-                                 doc_view::DocKind::Markdown, doc_view::DocKind::PlainText})
-    (void)doc_view::format_document(kind, text);
+  // What each kind may make of a text, per input byte. Line ends may become CR LF, and a mark
+  // may be put back; Markdown adds at most an empty line before and after each line; CSV at most
+  // two quotes per field and one per quote; XML indents each line by at most max_xml_depth
+  // levels; JSON keeps to the bound its formatter checks before it starts.
+  const std::size_t n = text.size() + 8;
+  const std::pair<doc_view::DocKind, std::size_t> kinds[] = {
+      {doc_view::DocKind::Delimited, 8 * n},
+      {doc_view::DocKind::Xml, 2 * n * (2 * doc_view::max_xml_depth + 2)},
+      {doc_view::DocKind::Json, doc_view::json_output_bound(text) * 2},
+      {doc_view::DocKind::Markdown, 6 * n},
+      {doc_view::DocKind::PlainText, 2 * n},
+  };
+  for (const auto& kind_bound : kinds) {
+    const doc_view::DocKind kind = kind_bound.first;
+    auto formatted = fuzz_budget::timed(size, [&] { return doc_view::format_document(kind, text); });
+    if (formatted) FUZZ_CHECK(formatted->size() <= kind_bound.second);
+  }
 
   check_csv(text, std::nullopt);
   check_csv(text, U'\t');

@@ -14,6 +14,7 @@
 #include "advpl-syntax/lexer.hpp"
 #include "advpl-syntax/lint.hpp"
 #include "advpl-syntax/outline.hpp"
+#include "budget.hpp"
 #include "check.hpp"
 
 namespace {
@@ -116,8 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(advpl_syntax::encode_source(decoded.text, decoded.encoding) == bytes);
   std::string_view text = decoded.text;
 
-  std::vector<Token> advpl = advpl_syntax::tokenize(text, false);
-  std::vector<Token> tlpp = advpl_syntax::tokenize(text, true);
+  std::vector<Token> advpl = fuzz_budget::timed(size, [&] { return advpl_syntax::tokenize(text, false); });
+  std::vector<Token> tlpp = fuzz_budget::timed(size, [&] { return advpl_syntax::tokenize(text, true); });
+  // Every token takes at least one byte of the text.
+  FUZZ_CHECK(advpl.size() <= text.size());
   check_tokens(text, advpl);
   FUZZ_CHECK(advpl.size() == tlpp.size());
   for (std::size_t i = 0; i < advpl.size(); ++i)

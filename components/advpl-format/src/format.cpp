@@ -3,7 +3,8 @@
 // to line) in one pass without copying it, takes the first two normalized words, and applies
 // the first line rule that matches against a stack of open blocks; the line's indentation is
 // the stack's depth when it is emitted. Keywords are upper-cased beforehand through the
-// lexer, in AdvPL mode whatever the file.
+// lexer, in AdvPL mode whatever the file. The output goes to the caller in pieces of about a
+// mebibyte, each ending before the LF of a line with text, since empty lines at the end go.
 #include "advpl-format/format.hpp"
 
 #include <algorithm>
@@ -418,7 +419,7 @@ bool continues(std::string_view line) {
 
 class Formatter {
  public:
-  explicit Formatter(const FormatOptions& options) : options_(options) {}
+  Formatter(const FormatOptions& options, const base::TextSink& sink) : options_(options), sink_(sink) {}
 
   void line(std::string_view line) {
     const FirstWords words = scan_line(line, in_block_comment_);
@@ -442,57 +443,81 @@ class Formatter {
     prev_continued_ = line_continues(line, trimmed);
     if (words.count == 0) {
       emit(body, stack_.size());
-      return;
-    }
-    if (body.front() == '#') {
+    } else if (body.front() == '#') {
       emit(body, 0);
-      return;
+    } else {
+      statement_line(body, words);
     }
+  }
+
+  // True once a line opened more blocks than max_open_blocks; the output is then left unfinished.
+  bool too_deep() const { return too_deep_; }
+  // True once the sink refused a piece.
+  bool refused() const { return refused_; }
+
+  // Hands on what is left, without the empty lines at the end; false when the sink refused it.
+  bool finish() {
+    if (refused_) return false;
+    // Empty lines at the end go: cut after the last line that has text, without its LF.
+    out_.resize(kept_ == 0 ? 0 : kept_ - 1);
+    if (options_.final_newline) out_.push_back('\n');
+    return out_.empty() || sink_(out_);
+  }
+
+  // Sizes the output once for about `size` bytes (at most a piece's worth).
+  void reserve(std::size_t size) { out_.resize(std::min(size, piece_size) + slack); }
+
+ private:
+  // The rules of a line that starts with a word, by its first one or two words.
+  void statement_line(std::string_view body, const FirstWords& words) {
     const LineWord w0 = classify(words.word[0]);
     // The second word matters only after the words that some rule pairs with another.
     const LineWord w1 = words.count > 1 && (w0.has(routine_prefix | storage_word) || w0.is("DO"))
                             ? classify(words.word[1])
                             : LineWord{};
     if (w0.has(plain_closer)) {
-      if (!stack_.empty()) {
-        IndentKind popped = stack_.back();
-        stack_.pop_back();
-        while (popped == IndentKind::CaseArm && !stack_.empty()) {
-          popped = stack_.back();
-          stack_.pop_back();
-        }
-      }
+      pop_block();
       emit(body, stack_.size());
-      return;
-    }
-    if (w0.has(routine_closer)) {
+    } else if (w0.has(routine_closer)) {
       cut_routine();
       emit(body, stack_.size());
-      return;
-    }
-    if (w0.has(middle)) {
+    } else if (w0.has(middle)) {
       emit(body, stack_.empty() ? 0 : stack_.size() - 1);
-      return;
-    }
-    if (w0.has(case_arm)) {
-      if (!stack_.empty() && stack_.back() == IndentKind::CaseArm) stack_.pop_back();
-      if (!stack_.empty() && stack_.back() == IndentKind::DoCaseBlock) {
-        emit(body, stack_.size());
-        push(IndentKind::CaseArm);
-        return;
-      }
-    }
-    if (w0.is("METHOD") && !stack_.empty() && stack_.back() == IndentKind::ClassBody) {
+    } else if (w0.has(case_arm) && ends_case_arm()) {
       emit(body, stack_.size());
-      return;
-    }
-    if (w0.has(routine_word) || (w0.has(routine_prefix) && w1.has(routine_word))) {
+      push(IndentKind::CaseArm);
+    } else if (w0.is("METHOD") && !stack_.empty() && stack_.back() == IndentKind::ClassBody) {
+      emit(body, stack_.size());
+    } else if (w0.has(routine_word) || (w0.has(routine_prefix) && w1.has(routine_word))) {
       cut_routine();
       emit(body, stack_.size());
       push(IndentKind::RoutineBody);
-      return;
+    } else {
+      emit(body, stack_.size());
+      push_opened(w0, w1);
     }
-    emit(body, stack_.size());
+  }
+
+  // A closer pops one block, and the case arms it ends with it.
+  void pop_block() {
+    if (stack_.empty()) return;
+    IndentKind popped = stack_.back();
+    stack_.pop_back();
+    while (popped == IndentKind::CaseArm && !stack_.empty()) {
+      popped = stack_.back();
+      stack_.pop_back();
+    }
+  }
+
+  // For CASE and OTHERWISE: ends the arm on top, if any; true when the line then stands
+  // directly inside DO CASE (elsewhere it is an ordinary line).
+  bool ends_case_arm() {
+    if (!stack_.empty() && stack_.back() == IndentKind::CaseArm) stack_.pop_back();
+    return !stack_.empty() && stack_.back() == IndentKind::DoCaseBlock;
+  }
+
+  // The block an ordinary line opens, if any.
+  void push_opened(const LineWord& w0, const LineWord& w1) {
     if (opens_block(w0, w1)) {
       if (w0.is("DO") && w1.is("CASE")) {
         push(IndentKind::DoCaseBlock);
@@ -507,20 +532,6 @@ class Formatter {
     }
   }
 
-  // True once a line opened more blocks than max_open_blocks; the output is then left unfinished.
-  bool too_deep() const { return too_deep_; }
-
-  std::string finish() {
-    // Empty lines at the end go: cut after the last line that has text, without its LF.
-    out_.resize(kept_ == 0 ? 0 : kept_ - 1);
-    if (options_.final_newline) out_.push_back('\n');
-    return std::move(out_);
-  }
-
-  // Sizes the output once for about `size` bytes; it grows by doubling past that.
-  void reserve(std::size_t size) { out_.resize(size); }
-
- private:
   // is_continued of the line; `trimmed` when it has no trailing white space left.
   static bool line_continues(std::string_view line, bool trimmed) {
     return trimmed ? continues(line) : is_continued(line);
@@ -546,14 +557,25 @@ class Formatter {
   // The lines are written at used_ into out_, which is sized ahead so that a line costs no
   // bounds checks inside std::string; `slack` spare bytes past the line let the indentation
   // go in whole eight-byte stores. Every emitted line is followed by LF; kept_ marks the end
-  // of the last one with text.
+  // of the last one with text. Once a piece's worth is written, all of it up to that last LF
+  // goes to the sink: the empty lines after it wait, since they are dropped at the end.
   static constexpr std::size_t slack = 8;
+  static constexpr std::size_t piece_size = std::size_t{1} << 20;
 
   char* room(std::size_t size) {
+    if (used_ >= piece_size && kept_ > 1) hand_on();
     if (out_.size() - used_ < size + slack) out_.resize(std::max(2 * out_.size(), used_ + size + slack));
     char* at = out_.data() + used_;
     used_ += size;
     return at;
+  }
+
+  // Hands on the text before the last line's LF, which stays as the first byte.
+  void hand_on() {
+    if (!refused_ && !sink_(std::string_view(out_.data(), kept_ - 1))) refused_ = true;
+    std::memmove(out_.data(), out_.data() + kept_ - 1, used_ - (kept_ - 1));
+    used_ -= kept_ - 1;
+    kept_ = 1;
   }
 
   void emit_empty() { *room(1) = '\n'; }
@@ -576,10 +598,12 @@ class Formatter {
   }
 
   const FormatOptions& options_;
+  const base::TextSink& sink_;
   std::vector<IndentKind> stack_;
   bool in_block_comment_ = false;
   bool prev_continued_ = false;
   bool too_deep_ = false;
+  bool refused_ = false;
   std::string out_;
   std::size_t used_ = 0;
   std::size_t kept_ = 0;
@@ -587,13 +611,13 @@ class Formatter {
 
 }  // namespace
 
-base::Result<std::string> format_source(std::string_view text, const FormatOptions& options) {
+base::Status format_source(std::string_view text, const FormatOptions& options, const base::TextSink& out) {
   std::string upper;
   if (options.uppercase_keywords) {
     upper = uppercase_keywords(text);
     text = upper;
   }
-  Formatter formatter(options);
+  Formatter formatter(options, out);
   formatter.reserve(text.size() + text.size() / 4 + 1);
   std::size_t start = 0;
   while (true) {
@@ -604,10 +628,16 @@ base::Result<std::string> format_source(std::string_view text, const FormatOptio
     if (formatter.too_deep()) {
       return base::fail("fonte com mais de " + std::to_string(max_open_blocks) + " níveis de blocos abertos");
     }
+    if (formatter.refused()) return base::fail(std::string());
     if (lf == std::string_view::npos) break;
     start = lf + 1;
   }
-  return formatter.finish();
+  if (!formatter.finish()) return base::fail(std::string());
+  return {};
+}
+
+base::Result<std::string> format_source(std::string_view text, const FormatOptions& options) {
+  return base::joined_text([&](const base::TextSink& out) { return format_source(text, options, out); });
 }
 
 bool is_continued(std::string_view line) { return continues(unicode::trim_end(line)); }

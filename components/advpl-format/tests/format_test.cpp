@@ -239,6 +239,41 @@ TEST(FormatSource, MoreThan1024OpenBlocksFail) {
   EXPECT_TRUE(deepest->ends_with("\n" + std::string(2048, ' ') + "x\n"));
 }
 
+TEST(FormatSource, PiecesJoinToTheWholeResultAndARefusalStops) {
+  // Over a mebibyte of output, so that it comes in several pieces, with empty lines at the end
+  // that must not go out and a last line whose LF depends on final_newline.
+  const std::string body = "User Function X()\n" + repeat("If a\n", 200) + repeat("x\n\n", 4000) + "fim\n\n\n";
+  for (bool final_newline : {true, false}) {
+    SCOPED_TRACE(final_newline ? "final newline" : "no final newline");
+    FormatOptions options;
+    options.final_newline = final_newline;
+    std::string want = "User Function X()\n";
+    for (std::size_t level = 1; level <= 200; ++level) want += std::string(2 * level, ' ') + "If a\n";
+    want += repeat(std::string(402, ' ') + "x\n\n", 4000) + std::string(402, ' ') + "fim";
+    if (final_newline) want += "\n";
+    std::vector<std::string> pieces;
+    auto made = format_source(body, options, [&pieces](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return true;
+    });
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    EXPECT_EQ(joined, want);
+    EXPECT_EQ(format_source(body, options).value(), want);
+
+    std::size_t offered = 0;
+    auto refused = format_source(body, options, [&offered](std::string_view) {
+      ++offered;
+      return false;
+    });
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "");
+    EXPECT_EQ(offered, 1u);
+  }
+}
+
 TEST(IsContinued, Cases) {
   struct Case {
     std::string_view line;

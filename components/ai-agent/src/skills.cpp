@@ -1,7 +1,8 @@
 // The skills loader. The walk lists each folder in the order the system gives, descends into
 // every sub-folder (links followed) before going on, and reads every entry named exactly
-// "SKILL.md" that is not a folder. Depth bounds the walk, so a link that loops back into its
-// own tree costs at most three extra levels and cannot hang it.
+// "SKILL.md" that is a plain file of a sane size. Depth bounds the walk, and a folder reached
+// again through a link (the same device and number) is not listed again, so links back into
+// the tree add nothing: the first path that reached a folder is the one its skills keep.
 #include "ai-agent/skills.hpp"
 
 #include <string_view>
@@ -30,11 +31,9 @@ std::string clean_value(std::string_view value) {
 }  // namespace
 
 std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::uint8_t source, std::uint8_t scope) {
-  // Only plain files are read: a named pipe would block the load for good, and a link to a
-  // device such as /dev/zero would never end.
-  std::error_code kind_error;
-  if (!std::filesystem::is_regular_file(path, kind_error)) return std::nullopt;
-  auto bytes = files::read_file(files::path_text(path));
+  // Only plain files of a sane size are read: a named pipe would block the load for good, a
+  // link to a device such as /dev/zero would never end, and a huge file would fill memory.
+  auto bytes = files::read_file(files::path_text(path), max_skill_file_size, files::FileKinds::Plain);
   if (!bytes) return std::nullopt;
   const std::string text = advpl_syntax::decode_source(*bytes).text;
 
@@ -78,9 +77,11 @@ std::optional<Skill> parse_skill_file(const std::filesystem::path& path, std::ui
   return skill;
 }
 
-void load_skills_dir(const std::filesystem::path& folder, std::vector<Skill>& skills, std::uint8_t source,
-                     std::uint8_t scope, int depth) {
+void load_skills_dir(const std::filesystem::path& folder, SkillWalk& walk, int depth) {
   if (depth > max_skill_depth) return;
+  // A folder that cannot be told apart is listed all the same; the depth still bounds the walk.
+  auto version = files::file_version(files::path_text(folder));
+  if (version && *version && !walk.listed.emplace((*version)->device, (*version)->file).second) return;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return;
@@ -89,17 +90,19 @@ void load_skills_dir(const std::filesystem::path& folder, std::vector<Skill>& sk
     const std::filesystem::path entry = folder / it->path().filename();
     std::error_code kind_error;
     if (std::filesystem::is_directory(entry, kind_error)) {
-      load_skills_dir(entry, skills, source, scope, depth + 1);
+      load_skills_dir(entry, walk, depth + 1);
     } else if (entry.filename() == "SKILL.md") {
-      if (auto skill = parse_skill_file(entry, source, scope)) skills.push_back(std::move(*skill));
+      if (auto skill = parse_skill_file(entry, walk.source, walk.scope)) walk.skills.push_back(std::move(*skill));
     }
   }
 }
 
 std::vector<Skill> load_skills(const std::filesystem::path& folder, std::uint8_t source, std::uint8_t scope) {
-  std::vector<Skill> skills;
-  load_skills_dir(folder, skills, source, scope, 0);
-  return skills;
+  SkillWalk walk;
+  walk.source = source;
+  walk.scope = scope;
+  load_skills_dir(folder, walk, 0);
+  return std::move(walk.skills);
 }
 
 }  // namespace ai_agent

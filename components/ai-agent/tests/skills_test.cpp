@@ -108,15 +108,20 @@ TEST(Skills, SubfolderSkillsStandWhereTheSubfolderIsListed) {
   EXPECT_EQ(got.size(), 4u);
 }
 
-TEST(Skills, LinkLoopEndsAtTheDepthLimit) {
+TEST(Skills, AFolderReachedAgainThroughALinkIsListedOnce) {
   if (test_support::on_windows) GTEST_SKIP() << "symbolic links need a privilege on Windows";
   TempDir dir;
   dir.write("s/SKILL.md", "---\nname: laço\n---");
   fs::create_directory_symlink(dir.path() / "s", dir.path() / "s/volta");
+  // Thirty links back to the top: without the check, 1 + 30 + 30² + 30³ copies of s.
+  for (int i = 0; i < 30; ++i) fs::create_directory_symlink(".", dir.path() / ("l" + std::to_string(i)));
+  // A second name of s beside it: the first one listed keeps the skill.
+  fs::create_directory_symlink(dir.path() / "s", dir.path() / "t");
   auto skills = ai_agent::load_skills(dir.path(), 0, 0);
-  // s (depth 1), s/volta (2), s/volta/volta (3); depth 4 is never opened.
-  ASSERT_EQ(skills.size(), 3u);
-  EXPECT_EQ(skills[2].path, dir.path() / "s/volta/volta/SKILL.md");
+  ASSERT_EQ(skills.size(), 1u);
+  EXPECT_EQ(skills[0].name, "laço");
+  EXPECT_TRUE(skills[0].path == dir.path() / "s/SKILL.md" || skills[0].path == dir.path() / "t/SKILL.md")
+      << skills[0].path;
 }
 
 TEST(Skills, OnlyPlainFilesAreRead) {
@@ -129,10 +134,15 @@ TEST(Skills, OnlyPlainFilesAreRead) {
   fs::create_symlink("/dev/zero", dir.path() / "zero/SKILL.md");
   fs::create_directories(dir.path() / "link");
   fs::create_symlink(dir.path() / "ok/SKILL.md", dir.path() / "link/SKILL.md");
+  // A sparse file of 10 GiB, which a whole read would not fit in memory.
+  fs::create_directories(dir.path() / "huge");
+  std::ofstream(dir.path() / "huge/SKILL.md").close();
+  std::error_code ec;
+  fs::resize_file(dir.path() / "huge/SKILL.md", std::uintmax_t{10} << 30, ec);
   std::vector<std::string> got;
   for (const auto& skill : ai_agent::load_skills(dir.path(), 0, 0)) got.push_back(skill.name);
   std::sort(got.begin(), got.end());
-  // A link to a plain file is read through; the pipe and the device are left out.
+  // A link to a plain file is read through; the pipe, the device and the huge file are left out.
   EXPECT_EQ(got, (std::vector<std::string>{"ok", "ok"}));
 }
 

@@ -5,6 +5,7 @@
 #include "doc-view/format.hpp"
 #include "format_internal.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "csv_internal.hpp"
@@ -53,28 +54,81 @@ bool is_fence_line(std::string_view s) { return s.starts_with("```") || s.starts
 
 }  // namespace
 
+base::Status format_document(DocKind kind, std::string_view text, const base::TextSink& out) {
+  if (kind == DocKind::Xml) return format_xml(text, out);
+  auto whole = [&]() -> base::Result<std::string> {
+    switch (kind) {
+      case DocKind::Advpl:
+      case DocKind::Tlpp:
+        return base::fail(std::string("fonte ADVPL/TLPP usa o formatador próprio (advpl-format)"));
+      case DocKind::Delimited:
+        return format_csv(text);
+      case DocKind::Json:
+        return format_json(text);
+      case DocKind::Markdown:
+        return format_markdown(text);
+      case DocKind::Xml:
+      case DocKind::PlainText:
+        break;
+    }
+    return format_text(text);
+  }();
+  if (!whole) return base::fail(std::move(whole).error());
+  if (!whole->empty() && !out(*whole)) return base::fail(std::string());
+  return {};
+}
+
 base::Result<std::string> format_document(DocKind kind, std::string_view text) {
-  switch (kind) {
-    case DocKind::Advpl:
-    case DocKind::Tlpp:
-      return base::fail(std::string("fonte ADVPL/TLPP usa o formatador próprio (advpl-format)"));
-    case DocKind::Delimited:
-      return format_csv(text);
-    case DocKind::Xml:
-      return format_xml(text);
-    case DocKind::Json:
-      return format_json(text);
-    case DocKind::Markdown:
-      return format_markdown(text);
-    case DocKind::PlainText:
-      break;
+  return base::joined_text([&](const base::TextSink& out) { return format_document(kind, text, out); });
+}
+
+std::size_t json_output_bound(std::string_view text) {
+  // Slack for a number written longer than read ("1e2" is written "100.0"): the longest
+  // shortest form of a double takes 24 bytes.
+  constexpr std::size_t number_slack = 24;
+  // The reader refuses deeper nesting, so no line is indented further.
+  constexpr std::size_t deepest = 128;
+  std::size_t bound = 2 * text.size() + 128;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '"':
+        // Strings are written no longer than read: escapes only ever shrink.
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+          if (text[i] == '\\') ++i;
+        }
+        break;
+      case '[':
+      case '{':
+        ++depth;
+        bound += 2 * std::min(depth, deepest) + 2 + number_slack;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        bound += 2 * std::min(depth, deepest) + 2;
+        break;
+      case ',':
+        bound += 2 * std::min(depth, deepest) + 2 + number_slack;
+        break;
+      default:
+        break;
+    }
   }
-  return format_text(text);
+  return bound;
 }
 
 base::Result<std::string> format_json(std::string_view text) {
   LineEnding ending = detect_line_ending(text);
   bool had_mark = has_byte_order_mark(text);
+  // The output is held whole (an object that repeats a key is written again), and nesting makes
+  // it many times the text's size: past the bound the document is refused before it is read.
+  if (json_output_bound(text) > max_json_output) {
+    // A text that is not JSON at all is refused as such.
+    auto read = json::parse(strip_byte_order_mark(text));
+    if (!read) return base::fail("JSON inválido: " + read.error().to_string());
+    return base::fail("JSON: o resultado passaria de " + std::to_string(max_json_output >> 20) + " MiB");
+  }
   // No blank-text shortcut: an empty document is refused like any other that is not JSON.
   auto out = json::reformat(strip_byte_order_mark(text), json::Indent::TwoSpaces);
   if (!out) return base::fail("JSON inválido: " + out.error().to_string());

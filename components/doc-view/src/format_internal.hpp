@@ -1,12 +1,17 @@
 // The JSON, Markdown and plain-text formatters that format_document dispatches to.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
 
 namespace doc_view {
+
+// A bound of the size format_json gives the text: every value starts a line at most two blanks
+// per level deep and is written no longer than read, a number in at most 24 bytes.
+std::size_t json_output_bound(std::string_view text);
 
 // The JSON document pretty-printed with two blanks per level, members in reading order;
 // fails with "JSON inválido: {message} at line {} column {}".

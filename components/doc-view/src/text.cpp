@@ -103,5 +103,53 @@ std::string finish_with_mark(std::string_view text, LineEnding ending, bool had_
   return out;
 }
 
+bool FinishingSink::send(std::string_view bytes) {
+  if (refused_) return false;
+  std::string_view out = bytes;
+  if (mark_) {
+    converted_.assign(unicode::byte_order_mark);
+    mark_ = false;
+  } else {
+    converted_.clear();
+  }
+  if (ending_ == LineEnding::CrLf) {
+    std::size_t start = 0;
+    while (true) {
+      std::size_t lf = bytes.find('\n', start);
+      if (lf == std::string_view::npos) break;
+      converted_.append(bytes.substr(start, lf - start));
+      // A pair already there is kept as it is, never doubled.
+      char before = lf > 0 ? bytes[lf - 1] : last_;
+      if (before != '\r') converted_.push_back('\r');
+      converted_.push_back('\n');
+      start = lf + 1;
+    }
+    converted_.append(bytes.substr(start));
+    out = converted_;
+  } else if (!converted_.empty()) {
+    converted_.append(bytes);
+    out = converted_;
+  }
+  if (!bytes.empty()) {
+    last_ = bytes.back();
+    wrote_text_ = true;
+  }
+  if (!out.empty() && !sink_(out)) refused_ = true;
+  return !refused_;
+}
+
+bool FinishingSink::put(std::string_view piece) {
+  if (piece.empty()) return !refused_;
+  if (held_lf_ && !send("\n")) return false;
+  held_lf_ = piece.back() == '\n';
+  if (held_lf_) piece.remove_suffix(1);
+  return send(piece);
+}
+
+bool FinishingSink::end() {
+  // finish_output: the final LF goes, and one ends whatever is left.
+  return send(wrote_text_ ? "\n" : "");
+}
+
 }  // namespace detail
 }  // namespace doc_view

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_sink.hpp"
 #include "doc-view/text.hpp"
 #include "unicode/unicode.hpp"
 
@@ -47,5 +48,32 @@ std::string to_lf(std::string_view text);
 // Finishes a formatter's result the common way: finish_output with `ending`, then the mark in
 // front when `had_mark`.
 std::string finish_with_mark(std::string_view text, LineEnding ending, bool had_mark);
+
+// finish_with_mark over a result made in pieces: each piece goes on to the sink finished as
+// far as it can be (the mark in front of the first, bare LFs as CR LF with CrLf), holding back
+// only a final LF, which end() settles as finish_output does.
+class FinishingSink {
+ public:
+  FinishingSink(const base::TextSink& sink, LineEnding ending, bool had_mark)
+      : sink_(sink), ending_(ending), mark_(had_mark) {}
+  FinishingSink(const FinishingSink&) = delete;  // holds the state of one output
+  FinishingSink& operator=(const FinishingSink&) = delete;
+
+  // False once the sink has refused a piece.
+  bool put(std::string_view piece);
+  bool end();
+
+ private:
+  bool send(std::string_view bytes);
+
+  const base::TextSink& sink_;
+  LineEnding ending_;
+  bool mark_;               // the mark is still to be written
+  bool held_lf_ = false;    // the last piece ended with an LF not yet written
+  bool wrote_text_ = false;
+  char last_ = 0;           // the last byte written
+  bool refused_ = false;
+  std::string converted_;
+};
 
 }  // namespace doc_view::detail

@@ -186,9 +186,20 @@ void append_text_lines(std::string& out, std::string_view text, std::size_t dept
 // that at its closing tag it can still come out on one line.
 class XmlWriter {
  public:
-  // Writes into `out`, the nodes given at the top at `depth`. Views handed to text() and
-  // open() must stay valid until the enclosing element is closed.
-  XmlWriter(std::string& out, std::size_t depth) : out_(out), base_depth_(depth) {}
+  static constexpr std::size_t piece_size = std::size_t{1} << 20;
+
+  // Writes into `out`, which it hands on to `sink` whenever a piece's worth is there (it only
+  // ever appends to it). Views handed to text() and open() must stay valid until the enclosing
+  // element is closed.
+  XmlWriter(std::string& out, detail::FinishingSink& sink) : out_(out), sink_(sink) {}
+
+  // Hands on what is written, once it is a piece's worth; false once the sink refused.
+  bool hand_on(std::size_t at_least = piece_size) {
+    if (out_.size() < at_least) return true;
+    const bool taken = sink_.put(out_);
+    out_.clear();
+    return taken;
+  }
 
   void text(std::string_view raw) {
     if (!open_.empty() && !open_.back().block) {
@@ -268,7 +279,7 @@ class XmlWriter {
     bool block;  // the opening tag's LF is written: children go on lines of their own
   };
 
-  std::size_t depth() const { return base_depth_ + open_.size(); }
+  std::size_t depth() const { return open_.size(); }
 
   // A child that is not text: the innermost element cannot be one line any more, so its
   // opening tag ends and the held texts go out first.
@@ -281,7 +292,7 @@ class XmlWriter {
   }
 
   std::string& out_;
-  std::size_t base_depth_;
+  detail::FinishingSink& sink_;
   std::vector<Open> open_;
   std::vector<std::string_view> held_;  // text children of the innermost element, in order
 };
@@ -305,6 +316,7 @@ base::Status parse_xml(std::string_view text, XmlWriter& writer) {
     std::string_view run = text.substr(pos, lt - pos);
     if (has_non_space(run)) writer.text(run);
 
+    if (!writer.hand_on()) return base::fail(std::string());
     std::string_view rest = text.substr(lt);
     std::size_t length = 0;  // of the markup read at lt
     if (rest.size() > 1 && rest[1] != '!' && rest[1] != '?' && rest[1] != '/') {
@@ -380,23 +392,26 @@ std::string normalize_tag(std::string_view tag_text) {
   return out;
 }
 
-base::Result<std::string> format_xml(std::string_view text) {
+base::Status format_xml(std::string_view text, const base::TextSink& out) {
   LineEnding ending = detect_line_ending(text);
   bool had_mark = has_byte_order_mark(text);
   std::string_view body = strip_byte_order_mark(text);
-  if (!has_non_space(body)) return std::string(text);
-  std::string out;
-  out.reserve(unicode::byte_order_mark.size() + body.size() + body.size() / 4 + 16);
-  // With LF endings the written lines are already finished (every one ends with LF), so the
-  // mark goes in front now and the text needs no second pass.
-  const bool finished = ending == LineEnding::Lf;
-  if (finished && had_mark) out += unicode::byte_order_mark;
-  const std::size_t start = out.size();
-  XmlWriter writer(out, 0);
+  if (!has_non_space(body)) {
+    if (!text.empty() && !out(text)) return base::fail(std::string());
+    return {};
+  }
+  std::string written;
+  written.reserve(std::min<std::size_t>(body.size() + body.size() / 4 + 16, 2 * XmlWriter::piece_size));
+  detail::FinishingSink sink(out, ending, had_mark);
+  XmlWriter writer(written, sink);
   auto parsed = parse_xml(body, writer);
   if (!parsed) return base::fail(std::move(parsed).error());
-  if (finished && out.size() > start && out.back() == '\n') return out;
-  return detail::finish_with_mark(std::string_view(out).substr(start), ending, had_mark);
+  if (!writer.hand_on(0) || !sink.end()) return base::fail(std::string());
+  return {};
+}
+
+base::Result<std::string> format_xml(std::string_view text) {
+  return base::joined_text([&](const base::TextSink& out) { return format_xml(text, out); });
 }
 
 }  // namespace doc_view

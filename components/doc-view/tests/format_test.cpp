@@ -187,4 +187,34 @@ TEST(FormatMarkdown, Cases) {
   }
 }
 
+TEST(FinishingSink, PiecesCutAnywhereFinishAsTheWholeText) {
+  const std::string_view texts[] = {"", "\n", "\n\n", "a", "a\n", "a\n\n", "a\r\nb\n", "a\nb\r", "\r\n\r\n", "x\r"};
+  for (std::string_view text : texts) {
+    for (doc_view::LineEnding ending : {doc_view::LineEnding::Lf, doc_view::LineEnding::CrLf}) {
+      for (bool mark : {false, true}) {
+        const std::string want = doc_view::detail::finish_with_mark(text, ending, mark);
+        // Every cut into two pieces, and one piece per byte.
+        for (std::size_t cut = 0; cut <= text.size() + 1; ++cut) {
+          SCOPED_TRACE(::testing::Message() << '"' << text << "\" cut " << cut << (mark ? " mark" : "")
+                                            << (ending == doc_view::LineEnding::CrLf ? " crlf" : " lf"));
+          std::string got;
+          base::TextSink sink = [&got](std::string_view piece) {
+            got += piece;
+            return true;
+          };
+          doc_view::detail::FinishingSink finishing(sink, ending, mark);
+          if (cut <= text.size()) {
+            EXPECT_TRUE(finishing.put(text.substr(0, cut)));
+            EXPECT_TRUE(finishing.put(text.substr(cut)));
+          } else {
+            for (char c : text) EXPECT_TRUE(finishing.put(std::string_view(&c, 1)));
+          }
+          EXPECT_TRUE(finishing.end());
+          EXPECT_EQ(got, want);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// The log is asked of git in a one-line format whose fields are separated by 0x1F, so that no
-// subject or author name can be mistaken for a separator. The layout walks the commits once,
+// The log is asked of git in a one-line format whose fields are separated by 0x1F. git does not
+// escape that byte: a subject that holds one is cut there, and an author name that holds one
+// shifts the fields after it. The layout walks the commits once,
 // newest first, keeping a list of lanes that each wait for one hash; every step looks at every
 // lane, so the cost is commits times lanes.
 #include "git-graph/graph.hpp"
@@ -79,7 +80,9 @@ std::vector<std::string> parse_refs(std::string_view field) {
 }  // namespace
 
 GitResult<std::vector<Commit>> log_commits(const std::filesystem::path& repo, std::size_t limit) {
-  std::string count = std::to_string(limit == 0 ? 1 : limit);
+  // git reads the count as a C int: a larger one would wrap, and 2^32 would ask for none.
+  constexpr std::size_t largest_count = 2147483647;
+  std::string count = std::to_string(std::clamp<std::size_t>(limit, 1, largest_count));
   // Piped, git flushes its output after every commit unless told otherwise; one flush per
   // commit costs a reader wake-up per line on a long log.
   auto output = detail::run_git_with_env(

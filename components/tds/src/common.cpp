@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 
@@ -9,60 +8,27 @@
 #include "unicode/unicode.hpp"
 
 namespace tds {
+namespace {
 
-std::string debug_quoted(std::string_view text) {
-  auto hex = [](std::uint32_t value) {
-    char buffer[16];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
-    return std::string(buffer, end);
-  };
-  auto printable = [](char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-    // Format and separator characters that would be invisible or move the cursor.
-    if (c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
-        (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
-        (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE000 && c <= 0xF8FF))
-      return false;
-    return true;
-  };
-  const bool well_formed = unicode::is_well_formed_utf8(text);
-  std::string out = "\"";
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!well_formed && static_cast<unsigned char>(text[i]) >= 0x80) {
-      // A byte that is not part of a character of the text.
-      out += "\\x{" + hex(static_cast<unsigned char>(text[i])) + "}";
-      ++i;
-      continue;
-    }
-    unicode::Decoded d = unicode::decode_utf8(text, i);
-    char32_t c = d.value;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (printable(c)) {
-          out.append(text.substr(i, d.length));
-        } else {
-          out += "\\u{" + hex(static_cast<std::uint32_t>(c)) + "}";
-        }
-    }
-    i += d.length;
-  }
-  out += '"';
-  return out;
-}
+// The most bytes read of a configuration file.
+constexpr std::uintmax_t max_config_size = std::uintmax_t{16} << 20;
+
+}  // namespace
 
 base::Result<std::optional<json::Document>, TdsError> read_config_document(const std::string& path) {
   std::error_code ec;
   auto status = std::filesystem::status(files::native_path(path), ec);
   if (ec || status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-  auto bytes = files::read_file(path);
-  if (!bytes) return base::fail(TdsError::io(bytes.error().code));
+  // Only a plain file of a configuration's size: the command finds launch.json in a workspace
+  // and servers.json in the user's folder, where a pipe or a link to a device must not hang it.
+  auto bytes = files::read_file(path, max_config_size, files::FileKinds::Plain);
+  if (!bytes) {
+    const std::error_code& code = bytes.error().code;
+    if (code == files::ReadRefusal::TooLarge || code == files::ReadRefusal::NotPlain) {
+      return base::fail(TdsError::parse(path, code.message()));
+    }
+    return base::fail(TdsError::io(code));
+  }
   if (!unicode::is_well_formed_utf8(*bytes)) {
     return base::fail(TdsError::io("stream did not contain valid UTF-8"));
   }

@@ -7,81 +7,61 @@
 namespace tds {
 namespace {
 
-std::string strip_comments(std::string_view text) {
+// Copies the string that opens with the '"' at `open` to `out` and gives the offset after its
+// closing '"' (the text's end when it has none). A '\\' takes the next byte along, so an
+// escaped quote never ends it; a '\\' that is the last byte is copied alone.
+size_t copy_string(std::string_view text, size_t open, std::string& out) {
+  const size_t n = text.size();
+  size_t i = open + 1;
+  while (i < n && text[i] != '"') i += text[i] == '\\' && i + 1 < n ? 2 : 1;
+  const size_t end = i < n ? i + 1 : n;
+  out.append(text.substr(open, end - open));
+  return end;
+}
+
+// Copies the strings of the text as they stand and hands every other byte's offset to `step`,
+// which appends what it keeps to `out` and gives the offset to go on from.
+template <class Step>
+std::string outside_strings(std::string_view text, Step step) {
   std::string out;
   out.reserve(text.size());
-  const size_t n = text.size();
-  bool in_string = false;
   size_t i = 0;
-  while (i < n) {
-    char c = text[i];
-    if (in_string) {
-      out += c;
-      if (c == '"') {
-        in_string = false;
-      } else if (c == '\\' && i + 1 < n) {
-        out += text[i + 1];
-        ++i;
-      }
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      out += c;
-      in_string = true;
-      ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+  while (i < text.size()) i = text[i] == '"' ? copy_string(text, i, out) : step(i, out);
+  return out;
+}
+
+std::string strip_comments(std::string_view text) {
+  const size_t n = text.size();
+  return outside_strings(text, [&](size_t i, std::string& out) {
+    if (text[i] == '/' && i + 1 < n && text[i + 1] == '/') {
       // The LF that ends the comment stays, so the lines of the result match the file's.
       size_t lf = text.find('\n', i + 2);
-      i = lf == std::string_view::npos ? n : lf;
-      continue;
+      return lf == std::string_view::npos ? n : lf;
     }
-    if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+    if (text[i] == '/' && i + 1 < n && text[i + 1] == '*') {
       // The search starts after "/*" so that "/*/" does not close itself.
       size_t close = text.find("*/", i + 2);
-      i = close == std::string_view::npos ? n : close + 2;
-      continue;
+      return close == std::string_view::npos ? n : close + 2;
     }
-    out += c;
-    ++i;
-  }
-  return out;
+    out += text[i];
+    return i + 1;
+  });
 }
 
 bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 std::string strip_trailing_commas(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
   const size_t n = text.size();
-  bool in_string = false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (in_string) {
-      out += c;
-      if (c == '"') {
-        in_string = false;
-      } else if (c == '\\' && i + 1 < n) {
-        out += text[++i];
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-      out += c;
-      continue;
-    }
-    if (c == ',') {
+  return outside_strings(text, [&](size_t i, std::string& out) {
+    if (text[i] == ',') {
       size_t next = i + 1;
       while (next < n && is_blank(text[next])) ++next;
-      // The blanks are copied by the loop itself on the following turns.
-      if (next < n && (text[next] == ']' || text[next] == '}')) continue;
+      // The blanks are copied on the following turns.
+      if (next < n && (text[next] == ']' || text[next] == '}')) return i + 1;
     }
-    out += c;
-  }
-  return out;
+    out += text[i];
+    return i + 1;
+  });
 }
 
 }  // namespace

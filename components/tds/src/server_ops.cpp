@@ -101,7 +101,7 @@ std::string server_endpoint(const ServerEntry& entry) {
 
 std::string ConnectionState::debug_text() const {
   auto field = [](std::string_view name, const std::string& value) {
-    return std::string(name) + ": " + debug_quoted(value);
+    return std::string(name) + ": " + unicode::debug_quoted(value);
   };
   switch (kind) {
     case Kind::Disconnected: return "Disconnected";

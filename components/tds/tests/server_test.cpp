@@ -388,25 +388,6 @@ TEST(Servers, FindEndpointAndConnect) {
             "conexão com o servidor \"dev\" (localhost:1234) — o protocolo TDS entra na Fase 2");
 }
 
-TEST(DebugQuoted, EscapesWhatDoesNotPrint) {
-  struct Case {
-    std::string_view name, in, want;
-  };
-  const Case cases[] = {
-      {"plain", "srv", "\"srv\""},
-      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"short escapes", std::string_view("\t\n\r\0", 4), "\"\\t\\n\\r\\0\""},
-      {"other controls", "\x01\x1f\x7f", "\"\\u{1}\\u{1f}\\u{7f}\""},
-      {"letters stay", "çã €", "\"çã €\""},
-      {"invisible format character", "a\u200Bb", "\"a\\u{200b}b\""},
-      {"byte that is not UTF-8", "a\xFF" "b", "\"a\\x{ff}b\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(tds::debug_quoted(c.in), c.want);
-  }
-}
-
 TEST(ConnectionState, DebugText) {
   using Kind = tds::ConnectionState::Kind;
   EXPECT_EQ((tds::ConnectionState{Kind::Disconnected, "", "", ""}.debug_text()), "Disconnected");

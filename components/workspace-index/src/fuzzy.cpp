@@ -74,9 +74,13 @@ std::u32string lowercase_chars(std::u32string_view characters) {
   return out;
 }
 
-std::optional<FuzzyScore> fuzzy_score(std::string_view query, std::string_view candidate) {
-  const std::u32string q = normalize_query(query);
-  if (q.empty()) return FuzzyScore{};
+namespace {
+
+// fuzzy_score against a query already normalised, and not empty.
+std::optional<FuzzyScore> score_normalized(const std::u32string& q, std::string_view candidate) {
+  // Every query character takes a candidate character of its own, and a character takes at
+  // least one byte.
+  if (q.size() > candidate.size()) return std::nullopt;
   const std::u32string c = chars_of(candidate);
   const std::u32string l = lowercase_chars(c);
 
@@ -135,10 +139,22 @@ std::optional<FuzzyScore> fuzzy_score(std::string_view query, std::string_view c
   return FuzzyScore{score, std::move(positions)};
 }
 
+}  // namespace
+
+std::optional<FuzzyScore> fuzzy_score(std::string_view query, std::string_view candidate) {
+  const std::u32string q = normalize_query(query);
+  if (q.empty()) return FuzzyScore{};
+  return score_normalized(q, candidate);
+}
+
 std::vector<FuzzyMatch> score_candidates(std::string_view query, const std::vector<std::string>& candidates) {
   std::vector<FuzzyMatch> matches;
+  // Normalised once: a long query would otherwise cost its length for every candidate.
+  const std::u32string q = normalize_query(query);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (auto s = fuzzy_score(query, candidates[i])) {
+    if (q.empty()) {
+      matches.push_back(FuzzyMatch{{}, i, 0});
+    } else if (auto s = score_normalized(q, candidates[i])) {
       matches.push_back(FuzzyMatch{std::move(s->positions), i, s->score});
     }
   }

@@ -2,6 +2,7 @@
 // one file, the path error text and the TLPP flag of a path.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,7 +35,15 @@ std::string path_error_text(std::string_view path, std::string_view error);
 // "{path}: io: {system message}", the failure to read or write a file as a whole.
 std::string source_io_error_text(std::string_view path, const std::error_code& code);
 
-// Reads the file whole and decodes it; fails with "{path}: io: {system message}".
+// The most bytes a command reads of a file the user names: far above any real source or
+// document, and low enough that what the commands build from it fits in memory.
+inline constexpr std::uintmax_t max_named_file_size = std::uintmax_t{16} << 20;
+
+// Reads the file the user named, whole and within max_named_file_size; fails with
+// "{path}: io: {message}", the message saying when the file is too large.
+base::Result<std::string> read_named_file(const std::string& path);
+
+// read_named_file, then the bytes decoded.
 base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path);
 
 // Fails with "{name} não é texto UTF-8 válido" when an argument that goes into a JSON file is

@@ -18,9 +18,15 @@ std::string source_io_error_text(std::string_view path, const std::error_code& c
   return path_error_text(path, advpl_syntax::SourceIoError{files::error_text(code)}.to_string());
 }
 
-base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path) {
-  auto bytes = files::read_file(path);
+base::Result<std::string> read_named_file(const std::string& path) {
+  auto bytes = files::read_file(path, max_named_file_size, files::FileKinds::Any);
   if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
+  return std::move(*bytes);
+}
+
+base::Result<advpl_syntax::DecodedSource> read_source_text(const std::string& path) {
+  auto bytes = read_named_file(path);
+  if (!bytes) return base::fail(std::move(bytes).error());
   return advpl_syntax::decode_source(std::move(*bytes));
 }
 

@@ -1,7 +1,10 @@
 // The format command: a source goes through the source formatter, any other file through the
 // document formatter of its kind; the result is printed, or with --write encoded back in the
-// file's own encoding and written over it safely.
+// file's own encoding and written over it safely. Indentation can make a result many times the
+// size of its file: one too large to hold is printed as it is made, once it is known to make
+// no fault, and refused for --write.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +74,43 @@ std::string with_crlf(std::string_view text) {
   return out;
 }
 
+// The most bytes of a result held in memory: a result is held before it is printed, so that a
+// fault found late prints nothing, and it is held whole to be written back.
+constexpr std::size_t max_held_result = std::size_t{256} << 20;
+
+// Makes a result through `produce`, which hands it to a sink in pieces. It is held whole when it
+// fits in max_held_result; a larger one is held only with `must_hold`, which then fails.
+// Otherwise it is made once more into nothing, to find any fault before a byte is printed,
+// and a third time straight to the console: `printed` then tells the caller it is done.
+base::Result<std::string> make_result(const std::string& path, bool must_hold, bool& printed,
+                                      const std::function<base::Status(const base::TextSink&)>& produce) {
+  std::string held;
+  bool too_large = false;
+  auto made = produce([&](std::string_view piece) {
+    too_large = held.size() + piece.size() > max_held_result;
+    if (!too_large) held += piece;
+    return !too_large;
+  });
+  if (!too_large) {
+    if (!made) return base::fail(std::move(made).error());
+    return held;
+  }
+  std::string().swap(held);
+  if (must_hold) {
+    return base::fail(path_error_text(path, "o resultado passa de " + std::to_string(max_held_result >> 20) +
+                                                " MiB e não é gravado"));
+  }
+  auto checked = produce([](std::string_view) { return true; });
+  if (!checked) return base::fail(std::move(checked).error());
+  auto streamed = produce([](std::string_view piece) {
+    console::out(piece);
+    return true;
+  });
+  if (!streamed) return base::fail(std::move(streamed).error());
+  printed = true;
+  return std::string();
+}
+
 }  // namespace
 
 base::Status run_format(const Args& args) {
@@ -85,29 +125,26 @@ base::Status run_format(const Args& args) {
                                                 "), que o format não lê; salve-o em UTF-8 ou cp1252"));
   }
 
-  std::string result;
   doc_view::DocKind kind = doc_view::doc_kind(path);
   const bool is_source = doc_view::is_source_kind(kind);
-  if (is_source) {
-    advpl_format::FormatOptions options;
-    options.indent_width = 2;
-    options.use_tabs = false;
-    options.uppercase_keywords = false;
-    options.trim_trailing_whitespace = true;
-    options.final_newline = true;
-    // Like the document formatters' failures, the source formatter's is about the text and
-    // reaches the user unchanged.
-    auto formatted = advpl_format::format_source(source->text, options);
-    if (!formatted) return base::fail(std::move(formatted).error());
-    result = std::move(formatted).value();
-  } else {
-    auto formatted = doc_view::format_document(kind, source->text);
-    if (!formatted) return base::fail(std::move(formatted).error());
-    result = std::move(formatted).value();
-  }
+  advpl_format::FormatOptions options;
+  options.indent_width = 2;
+  options.use_tabs = false;
+  options.uppercase_keywords = false;
+  options.trim_trailing_whitespace = true;
+  options.final_newline = true;
+  // Like the document formatters' failures, the source formatter's is about the text and
+  // reaches the user unchanged.
+  bool printed = false;
+  auto made = make_result(path, write, printed, [&](const base::TextSink& out) {
+    return is_source ? advpl_format::format_source(source->text, options, out)
+                     : doc_view::format_document(kind, source->text, out);
+  });
+  if (!made) return base::fail(std::move(made).error());
+  std::string result = std::move(made).value();
 
   if (!write) {
-    console::out(result);
+    if (!printed) console::out(result);
     return {};
   }
 
@@ -118,8 +155,8 @@ base::Status run_format(const Args& args) {
   }
 
   // The encoding the file is in now decides how it is written back.
-  auto bytes = files::read_file(path);
-  if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
+  auto bytes = read_named_file(path);
+  if (!bytes) return base::fail(std::move(bytes).error());
   advpl_syntax::SourceEncoding encoding = advpl_syntax::decode_source(*bytes).encoding;
   const std::string encoding_name(advpl_syntax::encoding_name(encoding));
   if (!encoding_holds(result, encoding)) {

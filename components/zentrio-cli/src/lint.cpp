@@ -76,10 +76,10 @@ SourceFindings lint_folder_source(const std::string& path, bool hints) {
 }
 
 // The single target is read as any command reads the file it is given: whatever the user names
-// (a pipe included) is read to its end.
+// (a pipe included) is read to its end, within the named-file limit.
 base::Result<SourceFindings> lint_single_source(const std::string& path, bool hints) {
-  auto bytes = files::read_file(path);
-  if (!bytes) return base::fail(source_io_error_text(path, bytes.error().code));
+  auto bytes = read_named_file(path);
+  if (!bytes) return base::fail(std::move(bytes).error());
   return lint_source(path, std::move(*bytes), hints);
 }
 

@@ -28,9 +28,14 @@ constexpr std::string_view not_utf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view no_packages =
     "nenhum pacote assinado (.app.tar.gz, -setup.exe, .AppImage com .sig ao lado)";
 
-// Reads a file whole as UTF-8 text; failures read "{shown}: {message}".
-base::Result<std::string> read_utf8_file(const std::string& path, std::string_view shown) {
-  auto bytes = files::read_file(path);
+// The most bytes read of a signature file: a signature takes a few hundred.
+constexpr std::uintmax_t max_signature_size = std::uintmax_t{1} << 20;
+
+// Reads a file whole as UTF-8 text, within `limit` and of the `kinds` given; failures read
+// "{shown}: {message}".
+base::Result<std::string> read_utf8_file(const std::string& path, std::string_view shown, std::uintmax_t limit,
+                                         files::FileKinds kinds) {
+  auto bytes = files::read_file(path, limit, kinds);
   if (!bytes) return base::fail(path_error_text(shown, bytes.error().to_string()));
   if (!unicode::is_well_formed_utf8(*bytes)) return base::fail(path_error_text(shown, not_utf8));
   return std::move(*bytes);
@@ -83,7 +88,8 @@ base::Result<std::vector<ReleasePackage>> scan_release_folder(const std::string&
     if (platforms_for_package(package).empty()) continue;
     std::error_code status_ec;
     if (!std::filesystem::is_regular_file(files::native_path(joined(folder, package)), status_ec)) continue;
-    auto signature = read_utf8_file(joined(folder, name), name);
+    // The signature is a file the scan found: only a plain one of a signature's size is read.
+    auto signature = read_utf8_file(joined(folder, name), name, max_signature_size, files::FileKinds::Plain);
     if (!signature) return base::fail(std::move(signature).error());
     packages.push_back(ReleasePackage{std::move(package), std::move(*signature)});
   }
@@ -251,12 +257,12 @@ struct ManifestInputs {
 base::Result<ManifestInputs> read_manifest_inputs(const ManifestRequest& request) {
   ManifestInputs inputs;
   if (request.notes_path) {
-    auto text = read_utf8_file(*request.notes_path, *request.notes_path);
+    auto text = read_utf8_file(*request.notes_path, *request.notes_path, max_named_file_size, files::FileKinds::Any);
     if (!text) return base::fail(std::move(text).error());
     inputs.notes = std::move(*text);
   }
   if (request.merge_path) {
-    auto text = read_utf8_file(*request.merge_path, *request.merge_path);
+    auto text = read_utf8_file(*request.merge_path, *request.merge_path, max_named_file_size, files::FileKinds::Any);
     if (!text) return base::fail(std::move(text).error());
     auto document = json::parse(*text);
     if (!document) return base::fail(path_error_text(*request.merge_path, document.error().to_string()));

@@ -260,7 +260,7 @@ base::Status run_tds_command(const Args& args) {
   if (word == "select") return run_by_name(args, "uso: tds select <nome> [--file arq]");
   if (word == "connect") return run_by_name(args, "uso: tds connect <nome> [--file arq]");
   if (word == "debug") return run_debug(args);
-  return base::fail(replace_braces(tds_usage, "Some(" + tds::debug_quoted(word) + ")"));
+  return base::fail(replace_braces(tds_usage, "Some(" + unicode::debug_quoted(word) + ")"));
 }
 
 }  // namespace zentrio_cli

@@ -35,6 +35,26 @@ void make_damaged_repository(const std::string& folder) {
   std::ofstream(path / ".git" / "index", std::ios::binary | std::ios::trunc) << "DIRX" << std::string(60, '\0');
 }
 
+Run zentrio_bounded(const std::vector<std::string>& args, bool count_out) {
+  const std::string limit = sanitized ? "" : "prlimit --as=4000000000 ";
+  std::vector<std::string> sh_args;
+  if (count_out) {
+    // The status goes to standard error as the last line, since the pipe's status is wc's.
+    sh_args = {"-c", "{ timeout 20 " + limit + "\"$0\" \"$@\"; echo \"status=$?\" >&2; } | wc -c", ZENTRIO_BIN};
+  } else {
+    sh_args = {"-c", "exec timeout 20 " + limit + "\"$0\" \"$@\"", ZENTRIO_BIN};
+  }
+  sh_args.insert(sh_args.end(), args.begin(), args.end());
+  Run run = run_program("sh", sh_args);
+  if (count_out) {
+    std::size_t at = run.err.rfind("status=");
+    run.status = at == std::string::npos ? -1 : std::stoi(run.err.substr(at + 7));
+    run.err.erase(at == std::string::npos ? run.err.size() : at);
+    while (!run.out.empty() && (run.out.back() == '\n' || run.out.back() == ' ')) run.out.pop_back();
+  }
+  return run;
+}
+
 std::string examples_dir() { return ZENTRIO_EXAMPLES; }
 
 }  // namespace cli_test

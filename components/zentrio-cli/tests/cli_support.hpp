@@ -31,6 +31,23 @@ Run zentrio(const std::vector<std::string>& args, const RunOptions& options = {}
 // it needs must be open to that user.
 Run zentrio_unprivileged(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// True in a build under AddressSanitizer, which needs more address space than a run is held to.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool sanitized = false;
+#endif
+
+// Runs build/zentrio ended after 20 s and, outside a sanitizer build (which needs the address
+// space), held to 4 GB of address space: a run that hangs or runs out of memory ends with a
+// status that says so (124 for the time, 128 and the signal for a crash) instead of hanging the
+// test or filling the machine. With `count_out`, standard output is not kept: `out` is the
+// number of its bytes, so that a run may print more than memory holds. POSIX only (sh,
+// timeout and prlimit).
+Run zentrio_bounded(const std::vector<std::string>& args, bool count_out = false);
+
 // Runs any program the same way (git, sh, ...); fails the test when it cannot start.
 Run run_program(const std::string& program, const std::vector<std::string>& args,
                 const RunOptions& options = {});

@@ -107,6 +107,9 @@ TEST(GraphCommandTest, LimitIsLenient) {
       {{"abc"}, "20"},  {{""}, "20"},   {{"+"}, "20"},  {{"0"}, "1"},     {{"7x"}, "20"},
       {{"99999999999999999999999"}, "20"},              {{"21", "ignored"}, "21"},
       {{"1000"}, "22"},
+      // git reads the count as an int: these would reach it as 0, -1 and 1 without the clamp.
+      {{"4294967296"}, "22"}, {{"4294967295"}, "22"}, {{"4294967297"}, "22"}, {{"2147483648"}, "22"},
+      {{"18446744073709551615"}, "22"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"graph", repo.path()};

@@ -170,22 +170,9 @@ TEST(LintCommand, HostileFilesFinish) {
   EXPECT_NE(run.out.find(summary(3, 2, 10000, 1, 2)), std::string::npos) << run.out.substr(run.out.size() - 200);
 }
 
-// `zentrio lint target`, ended after 20 s and, outside the sanitizer build (which needs the
-// address space), held to 4 GiB: a read that blocks or never ends fails the test instead of
-// hanging it or filling the machine's memory.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
-
-CliRun lint_bounded(const std::string& target) {
-  const std::string limit = sanitized ? "" : "ulimit -v 4194304; ";
-  return cli_test::run_program(
-      "sh", {"-c", limit + "exec timeout 20 \"$0\" lint \"$1\"", ZENTRIO_BIN_FOR_TESTS, target});
-}
+// `zentrio lint target` under a time and memory limit: a read that blocks or never ends fails
+// the test instead of hanging it or filling the machine's memory.
+CliRun lint_bounded(const std::string& target) { return cli_test::zentrio_bounded({"lint", target}); }
 
 TEST(LintCommand, FolderReadsOnlyPlainFiles) {
   ZENTRIO_REQUIRE_GIT();

@@ -466,13 +466,7 @@ TEST(SearchCommand, IncompleteSearchPrintsWhatItFoundAndFails) {
             "erro: busca incompleta em 2 arquivo(s)\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
+using cli_test::sanitized;
 
 // `zentrio search folder text` with its address space held to `kib` KiB.
 Run search_in_memory(std::size_t kib, const std::string& folder, const std::string& text) {

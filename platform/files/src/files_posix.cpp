@@ -1,4 +1,4 @@
-// POSIX implementation of whole-file reading and writing.
+// POSIX implementation of whole-file writing.
 //
 // write_file first lets the system open the path as given, so that it judges the links on the
 // way as it does for every open (a link it refuses to follow is refused here too), then
@@ -427,28 +427,6 @@ base::Result<void, IoError> write_target(const std::string& path, std::string_vi
 }
 
 }  // namespace
-
-base::Result<std::string, IoError> read_file(const std::string& path) {
-  int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (raw < 0) return base::fail(last_error());
-  Fd fd(raw);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return base::fail(last_error());
-  if (S_ISDIR(st.st_mode)) return base::fail(IoError{std::make_error_code(std::errc::is_a_directory)});
-  std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(last_error());
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
 
 base::Result<void, IoError> write_file(const std::string& path, std::string_view bytes, NewFile new_file) {
   return write_target(path, bytes, new_file, nullptr);

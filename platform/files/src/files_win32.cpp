@@ -1,7 +1,7 @@
-// Windows implementation of whole-file reading and writing: a temporary file put in place
-// with ReplaceFileW, or an in-place write where a replacement would lose something, which
-// first makes room for the new text and keeps the old to put back; the version of a file; and
-// the lock of a load-change-save, LockFileEx on a lock file beside the file.
+// Windows implementation of whole-file writing: a temporary file put in place with
+// ReplaceFileW, or an in-place write where a replacement would lose something, which first
+// makes room for the new text and keeps the old to put back; the version of a file; and the
+// lock of a load-change-save, LockFileEx on a lock file beside the file.
 // Paths are UTF-8 inside zentrio and are widened before they reach the system. Failures carry
 // the system's own error code, so each is shown with its own message.
 #include <windows.h>
@@ -171,37 +171,6 @@ base::Result<void, IoError> write_in_place(const std::filesystem::path& target, 
 }
 
 }  // namespace
-
-base::Result<std::string, IoError> read_file(const std::string& path) {
-  const std::wstring native = system_path(widen(path));
-  HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    IoError error = last_error();
-    // Opening a folder as a file is refused as access denied; say what it is instead.
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return base::fail(IoError{std::make_error_code(std::errc::is_a_directory)});
-    return base::fail(error);
-  }
-  std::string bytes;
-  LARGE_INTEGER size{};
-  if (::GetFileSizeEx(handle, &size) != 0 && size.QuadPart > 0)
-    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  char buffer[1 << 16];
-  for (;;) {
-    DWORD n = 0;
-    if (::ReadFile(handle, buffer, sizeof buffer, &n, nullptr) == 0) {
-      IoError error = last_error();
-      ::CloseHandle(handle);
-      return base::fail(error);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, n);
-  }
-  ::CloseHandle(handle);
-  return bytes;
-}
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Windows implementation of the bounded read and the stamp. The read opens the path once
 // (the reparse point itself when links are skipped, so that it can be recognised and refused),
-// checks on the handle that it is a plain disk file within the limit, and reads the size seen,
-// so that a file that grows meanwhile is read as it was when opened. The stamp opens the path with
+// checks on the handle that it is a plain disk file within the limit (a pipe is read to its end
+// only when asked for), and reads the size seen, so that a file that grows meanwhile is read as
+// it was when opened. The stamp opens the path with
 // backup semantics, which reaches folders too, following links.
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "files/files.hpp"
+#include "read_internal.hpp"
 #include "path_win32_internal.hpp"
 
 namespace files {
@@ -39,40 +41,73 @@ bool is_name_surrogate(HANDLE handle) {
   return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
+IoError last_error() {
+  return IoError{std::error_code(static_cast<int>(::GetLastError()), std::system_category())};
+}
+
 }  // namespace
 
-std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
-                                                Links links, std::string& buffer, const PieceCheck& check) {
+namespace detail {
+
+base::Result<std::size_t, IoError> read_bounded(const std::filesystem::path& path, std::uintmax_t limit,
+                                                Links links, FileKinds kinds, std::string& buffer) {
   DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN;
   if (links == Links::Skip) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  Handle file(::CreateFileW(system_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
-  if (!file.valid()) return std::nullopt;  // a folder, without backup semantics, fails here too
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
-  if (links == Links::Skip && is_name_surrogate(file.get())) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(file.get(), &info) == 0 ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return std::nullopt;
-  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > limit) return std::nullopt;
-  // Reads stop once the size seen has come (no further read to meet the end of the file); only
-  // a file that reports no size is read on to its end, within the limit.
-  // The file is read whole, then looked at as the pieces would have been.
-  const std::size_t want = size == 0 ? 1 : static_cast<std::size_t>(size);
+  const std::wstring native = system_path(path);
+  Handle file(::CreateFileW(native.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!file.valid()) {
+    IoError error = last_error();
+    // Opening a folder as a file is refused as access denied; say what it is instead.
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return base::fail(IoError{std::make_error_code(std::errc::is_a_directory)});
+    return base::fail(error);
+  }
+  const bool disk = ::GetFileType(file.get()) == FILE_TYPE_DISK;
+  const IoError not_plain{make_error_code(ReadRefusal::NotPlain)};
+  if (!disk && kinds == FileKinds::Plain) return base::fail(not_plain);
+  if (links == Links::Skip && is_name_surrogate(file.get())) return base::fail(not_plain);
+  std::uint64_t size = 0;
+  if (disk) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file.get(), &info) == 0) return base::fail(last_error());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return base::fail(IoError{std::make_error_code(std::errc::is_a_directory)});
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > limit) return base::fail(IoError{make_error_code(ReadRefusal::TooLarge)});
+  }
+  // Reads stop once the size seen has come (no further read to meet the end of the file); what
+  // reports no size (a pipe, a console) is read on to its end, within the limit.
+  constexpr std::size_t step = 64 * 1024;
+  const std::size_t want = size == 0 ? step : static_cast<std::size_t>(size);
   if (buffer.size() < want) buffer.resize(want);
   std::size_t got = 0;
   while (size == 0 || got < size) {
     const std::size_t room = (size == 0 ? buffer.size() : static_cast<std::size_t>(size)) - got;
     DWORD chunk = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
     DWORD n = 0;
-    if (::ReadFile(file.get(), buffer.data() + got, chunk, &n, nullptr) == 0) return std::nullopt;
+    if (::ReadFile(file.get(), buffer.data() + got, chunk, &n, nullptr) == 0) {
+      // The writer of a pipe has closed it: that is its end.
+      if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+      return base::fail(last_error());
+    }
     if (n == 0) break;
     got += n;
-    if (got > limit) return std::nullopt;
-    if (size == 0 && got == buffer.size()) buffer.resize(got + 64 * 1024);
+    if (got > limit) return base::fail(IoError{make_error_code(ReadRefusal::TooLarge)});
+    if (size == 0 && got == buffer.size()) buffer.resize(got + step);
   }
-  if (check.look && look_at_pieces(std::string_view(buffer.data(), got), check) != PieceLook::Whole) return std::nullopt;
   return got;
+}
+
+}  // namespace detail
+
+std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& path, std::uintmax_t limit,
+                                                Links links, std::string& buffer, const PieceCheck& check) {
+  // The file is read whole, then looked at as the pieces would have been.
+  auto got = detail::read_bounded(path, limit, links, FileKinds::Plain, buffer);
+  if (!got) return std::nullopt;
+  if (check.look && look_at_pieces(std::string_view(buffer.data(), *got), check) != PieceLook::Whole) return std::nullopt;
+  return *got;
 }
 
 std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {

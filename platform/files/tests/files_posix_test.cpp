@@ -37,7 +37,7 @@ class FilesPosixTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << bytes;
   }
   static std::string get(const std::string& file) {
-    auto bytes = files::read_file(file);
+    auto bytes = files::read_file(file, 1 << 20, files::FileKinds::Any);
     return bytes ? *bytes : std::string("<unreadable>");
   }
   size_t entries() const {

@@ -23,7 +23,7 @@ class FilesTest : public ::testing::Test {
   std::string path(const std::string& name) const { return tmp_.at(name); }
   void put(const std::string& name, const std::string& bytes) const { tmp_.write(name, bytes); }
   static std::string get(const std::string& file) {
-    auto bytes = files::read_file(file);
+    auto bytes = files::read_file(file, 1 << 20, files::FileKinds::Any);
     return bytes ? *bytes : std::string("<unreadable>");
   }
   // The names in the folder, sorted.
@@ -41,13 +41,26 @@ TEST_F(FilesTest, ReadsBytesAndReportsSystemMessages) {
   put("a.bin", std::string("a\0b\r\n\xff", 6));
   EXPECT_EQ(get(path("a.bin")), std::string("a\0b\r\n\xff", 6));
 
-  auto missing = files::read_file(path("nada.prw"));
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().to_string(), test_support::missing_file_text());
+  for (files::FileKinds kinds : {files::FileKinds::Any, files::FileKinds::Plain}) {
+    auto missing = files::read_file(path("nada.prw"), 1 << 20, kinds);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().to_string(), test_support::missing_file_text());
 
-  auto folder = files::read_file(tmp_.str());
-  ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error().to_string(), "Is a directory");
+    auto folder = files::read_file(tmp_.str(), 1 << 20, kinds);
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_EQ(folder.error().to_string(), "Is a directory");
+  }
+}
+
+TEST_F(FilesTest, ReadFileKeepsToItsLimit) {
+  put("quatro.prw", "1234");
+  for (files::FileKinds kinds : {files::FileKinds::Any, files::FileKinds::Plain}) {
+    EXPECT_EQ(files::read_file(path("quatro.prw"), 4, kinds).value(), "1234");
+    auto over = files::read_file(path("quatro.prw"), 3, kinds);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error().code, files::ReadRefusal::TooLarge);
+    EXPECT_EQ(over.error().to_string(), "arquivo grande demais");
+  }
 }
 
 TEST_F(FilesTest, WriteGoesThroughSymbolicLinks) {

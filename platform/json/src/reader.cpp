@@ -31,6 +31,7 @@
 #endif
 
 #include "json_internal.hpp"
+#include "unicode/unicode.hpp"
 
 namespace json {
 namespace detail {
@@ -183,29 +184,16 @@ class Scanner {
   }
 
   // Checks one UTF-8 sequence whose first byte `lead` (>= 0x80) is at `pos_` and steps over it.
-  bool utf8_sequence(unsigned char lead) {
-    std::size_t count = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      count = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      count = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      count = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return fail(pos_, "invalid unicode code point");
-    }
-    for (std::size_t i = 1; i <= count; ++i) {
+  bool utf8_sequence(unsigned char lead_byte) {
+    const unicode::Utf8Lead lead = unicode::utf8_lead(lead_byte);
+    if (lead.continuations == 0) return fail(pos_, "invalid unicode code point");
+    for (std::size_t i = 1; i <= lead.continuations; ++i) {
       if (pos_ + i >= text_.size()) return fail(text_.size(), "EOF while parsing a string");
       auto c = static_cast<unsigned char>(text_[pos_ + i]);
-      bool fits = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+      bool fits = i == 1 ? (c >= lead.low && c <= lead.high) : (c >= 0x80 && c <= 0xBF);
       if (!fits) return fail(pos_ + i, "invalid unicode code point");
     }
-    pos_ += count + 1;
+    pos_ += std::size_t{lead.continuations} + 1;
     return true;
   }
 

@@ -1,10 +1,10 @@
 // Object members, error texts and the descriptions of found values used by typed reading.
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "json/json.hpp"
+#include "unicode/unicode.hpp"
 
 namespace json {
 
@@ -69,31 +69,6 @@ void append_double(std::string& out, double d) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-// Escapes like a debug string: \" \\ \n \r \t \0, \u{..} for other control characters.
-void append_debug_string(std::string& out, std::string_view s) {
-  out += '"';
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
 }  // namespace
 
 std::string describe(const Value& value) {
@@ -114,7 +89,7 @@ std::string describe(const Value& value) {
       return out;
     case Kind::String:
       out = "string ";
-      append_debug_string(out, value.as_string());
+      out += unicode::debug_quoted(value.as_string());
       return out;
     case Kind::Array: return "sequence";
     case Kind::Object: return "map";

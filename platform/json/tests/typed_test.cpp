@@ -80,6 +80,9 @@ TEST(TypedReading, FaultMessagesAndPlacesFromAText) {
       {"optional text", "{\"group\":[]}", "invalid type: sequence, expected a string at line 1 column 11"},
       {"escaped string described", "{\"type\":\"a\",\"name\":\"b\",\"port\":\"q\\\"\\n\\u0001\"}",
        "invalid type: string \"q\\\"\\n\\u{1}\", expected u16 at line 1 column 43"},
+      // A control that is not ASCII and a bidi override would reorder or hide the message.
+      {"invisible characters described", "{\"type\":\"a\",\"name\":\"b\",\"port\":\"\u0085\u202e\"}",
+       "invalid type: string \"\\u{85}\\u{202e}\", expected u16 at line 1 column 37"},
       {"syntax beats typing", "{\"type\":5,", "syntax: EOF while parsing a value at line 1 column 10"},
   };
   for (const Case& c : cases) {

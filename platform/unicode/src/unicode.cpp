@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -101,53 +102,25 @@ std::size_t sequence_length(std::string_view text, std::size_t pos) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char b0 = byte(pos);
   if (b0 < 0x80) return 1;
-  std::size_t left = text.size() - pos;
-  auto cont = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
-  if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && cont(pos + 1) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3) return 0;
-    unsigned char b1 = byte(pos + 1);
-    // E0 needs A0..BF (no overlong forms), ED needs 80..9F (no surrogates).
-    unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-    if (b1 < lo || b1 > hi || !cont(pos + 2)) return 0;
-    return 3;
+  const Utf8Lead lead = utf8_lead(b0);
+  if (lead.continuations == 0 || text.size() - pos <= lead.continuations) return 0;
+  unsigned char b1 = byte(pos + 1);
+  if (b1 < lead.low || b1 > lead.high) return 0;
+  for (std::size_t i = 2; i <= lead.continuations; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
   }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4) return 0;
-    unsigned char b1 = byte(pos + 1);
-    // F0 needs 90..BF (no overlong forms), F4 needs 80..8F (nothing above U+10FFFF).
-    unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-    unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (b1 < lo || b1 > hi || !cont(pos + 2) || !cont(pos + 3)) return 0;
-    return 4;
-  }
-  return 0;
+  return std::size_t{lead.continuations} + 1;
 }
 
 // At a byte that does not start a well-formed sequence: the number of bytes one U+FFFD stands
 // for, i.e. the lead byte and the continuation bytes that could still have completed it (the
 // "maximal subpart" practice of the standard). A byte that can never start a sequence is one.
 std::size_t ill_formed_length(std::string_view text, std::size_t pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char b0 = byte(pos);
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  }
+  const Utf8Lead lead = utf8_lead(static_cast<unsigned char>(text[pos]));
   std::size_t length = 1;
-  while (length <= need && pos + length < text.size()) {
-    unsigned char next = byte(pos + length);
-    if (next < (length == 1 ? lo : 0x80) || next > (length == 1 ? hi : 0xBF)) break;
+  while (length <= lead.continuations && pos + length < text.size()) {
+    auto next = static_cast<unsigned char>(text[pos + length]);
+    if (next < (length == 1 ? lead.low : 0x80) || next > (length == 1 ? lead.high : 0xBF)) break;
     ++length;
   }
   return length;
@@ -345,5 +318,52 @@ std::string_view trim_end(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+std::string debug_quoted(std::string_view text) {
+  auto hex = [](std::uint32_t value) {
+    char buffer[16];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    return std::string(buffer, end);
+  };
+  auto printable = [](char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    // Format and separator characters that would be invisible or move the cursor.
+    if (c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+        (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+        (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE000 && c <= 0xF8FF))
+      return false;
+    return true;
+  };
+  const bool well_formed = is_well_formed_utf8(text);
+  std::string out = "\"";
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!well_formed && static_cast<unsigned char>(text[i]) >= 0x80) {
+      // A byte that is not part of a character of the text.
+      out += "\\x{" + hex(static_cast<unsigned char>(text[i])) + "}";
+      ++i;
+      continue;
+    }
+    Decoded d = decode_utf8(text, i);
+    char32_t c = d.value;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (printable(c)) {
+          out.append(text.substr(i, d.length));
+        } else {
+          out += "\\u{" + hex(static_cast<std::uint32_t>(c)) + "}";
+        }
+    }
+    i += d.length;
+  }
+  out += '"';
+  return out;
+}
 
 }  // namespace unicode

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/text_sink.hpp"
 
 namespace advpl_format {
 
@@ -23,8 +24,13 @@ struct FormatOptions {
 // The most blocks that may be open at once; real sources stay far below it.
 inline constexpr std::size_t max_open_blocks = 1024;
 
-// The re-indented source, always with LF line ends. Fails with "fonte com mais de 1024 níveis
-// de blocos abertos" when more than max_open_blocks blocks are open at once.
+// The re-indented source, always with LF line ends, handed to `out` in pieces as it is made:
+// the output of a deeply nested source is many times its size, so it need not be held whole.
+// Fails with "fonte com mais de 1024 níveis de blocos abertos" when more than max_open_blocks
+// blocks are open at once, and with an empty text when `out` refuses a piece.
+base::Status format_source(std::string_view text, const FormatOptions& options, const base::TextSink& out);
+
+// The same, the pieces joined into one text.
 base::Result<std::string> format_source(std::string_view text, const FormatOptions& options);
 
 }  // namespace advpl_format

@@ -37,8 +37,9 @@ struct GraphLayout {
   std::size_t width = 1;
 };
 
-// The last `limit` commits of `repo` (at least 1) in date order, newest first; the GitError of
-// the run unchanged (a repository without commits fails).
+// The last `limit` commits of `repo` (at least 1, at most 2147483647: git reads the count as an
+// int) in date order, newest first; the GitError of the run unchanged (a repository without
+// commits fails).
 GitResult<std::vector<Commit>> log_commits(const std::filesystem::path& repo, std::size_t limit);
 
 // Every non-blank line of the log output as a commit; never fails.

@@ -109,11 +109,6 @@ struct ConnectionState {
   std::string debug_text() const;
 };
 
-// The text as a debug literal: in double quotes, '"' and '\' escaped with a backslash, tab,
-// LF, CR and NUL as \t \n \r \0, other characters that do not print as \u{hex}, a byte that
-// is not UTF-8 as \x{hex}; every other character, non-ASCII letters included, as itself.
-std::string debug_quoted(std::string_view text);
-
 // Always fails with Message: the TDS protocol is not available yet.
 base::Result<ConnectionState, TdsError> connect_server(const ServerEntry& entry);
 

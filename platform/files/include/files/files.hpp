@@ -1,8 +1,8 @@
-// Whole-file reading and whole-file writing that keeps the file itself: its permissions, owner,
-// access list, attributes, links and write protection; the version check and the lock of a
-// load-change-save; the bounded reading and the time-and-size query of the workspace
-// index; and the one crossing between UTF-8 path text and the system's own path form. Every
-// failure of reading or writing is an IoError with the system's error code and text.
+// Whole-file reading, bounded in size and by the kind of file, and whole-file writing that keeps
+// the file itself: its permissions, owner, access list, attributes, links and write
+// protection; the version check and the lock of a load-change-save; the time-and-size query of
+// the workspace index; and the one crossing between UTF-8 path text and the system's own path
+// form. Every failure of reading or writing is an IoError with its error code and text.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +36,28 @@ enum class NewFile : std::uint8_t {
   OwnerOnly,  // only its owner (0600 on POSIX): the file holds secrets such as tokens
 };
 
-// Reads the whole file at `path` as bytes. Fails with the system's error (a folder fails too).
-base::Result<std::string, IoError> read_file(const std::string& path);
+// Which kinds of entry a read takes.
+enum class FileKinds : std::uint8_t {
+  // Plain files only, opened without waiting on a pipe: for the files a command finds itself,
+  // which a planted pipe or device must not hang or flood.
+  Plain,
+  // Anything but a folder: a pipe or a device is read to its end, within the limit. For the
+  // file a user names.
+  Any,
+};
+
+// The refusals of a bounded read, as the error codes of its IoError.
+enum class ReadRefusal : int {
+  TooLarge = 1,  // the file holds more bytes than the limit
+  NotPlain = 2,  // a pipe, a device or another entry that is not a plain file
+};
+std::error_code make_error_code(ReadRefusal refusal);
+
+// Reads the whole file at `path` (links followed) as bytes when it holds at most `limit` of
+// them. Fails with the system's error (a folder fails too), with ReadRefusal::TooLarge past
+// the limit, and with ReadRefusal::NotPlain for an entry that `kinds` leaves out. A plain file
+// is read up to the size it has when opened; what reports no size is read on to its end.
+base::Result<std::string, IoError> read_file(const std::string& path, std::uintmax_t limit, FileKinds kinds);
 
 // Replaces the content of `path` with `bytes`, writing through symbolic links, and keeps the
 // file as its owner left it:
@@ -149,12 +169,10 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
 // Whether a symbolic link at the path itself is skipped or followed to its target.
 enum class Links : std::uint8_t { Skip, Follow };
 
-// The bytes of the plain file at `path` when it holds at most `limit` bytes; nothing for a
-// skipped link (on Windows any name-surrogate reparse point, junctions included), a folder, a
-// pipe, a device or any other kind of entry, a larger file or a failed read. A file is read
-// up to the size it has when opened (one that grows meanwhile gives its first bytes); one that
-// reports no size is read to its end, and skipped if that passes the limit. Never waits on a
-// pipe.
+// The bytes of the plain file at `path` when it holds at most `limit` bytes: read_file with
+// FileKinds::Plain, for a caller that passes over what it cannot read. Nothing for a skipped
+// link (on Windows any name-surrogate reparse point, junctions included), a folder, a pipe, a
+// device or any other kind of entry, a larger file or a failed read. Never waits on a pipe.
 std::optional<std::string> read_plain_file(const std::filesystem::path& path, std::uintmax_t limit,
                                            Links links);
 
@@ -207,3 +225,6 @@ struct FileStamp {
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 }  // namespace files
+
+template <>
+struct std::is_error_code_enum<files::ReadRefusal> : std::true_type {};

@@ -332,8 +332,8 @@ base::Result<std::string, Error> reformat(std::string_view text, Indent indent =
 class Document;
 
 // Describes a found value the way typed-reading messages name it: "null", "boolean `true`",
-// "integer `5`", "floating point `1.5`", "string \"x\"" (escaped as a debug string: \" \\ \n \r \t
-// \0 and \u{..} for other control characters), "sequence", "map".
+// "integer `5`", "floating point `1.5`", "string \"x\"" (the text as unicode::debug_quoted writes
+// it), "sequence", "map".
 std::string describe(const Value& value);
 
 // The message templates.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,24 @@ void append_lowercase(char32_t c, std::u32string& out);
 // The simple (one-character) lower-case mapping of c; c itself when it has none.
 char32_t simple_lowercase(char32_t c);
 
+// What the first byte of a UTF-8 sequence allows, by the standard's table of well-formed byte
+// sequences: the number of continuation bytes after it (0 for a byte that starts no sequence
+// of several bytes: ASCII, a continuation byte, C0, C1, F5 to FF) and the range of the first
+// of them; the others lie in 0x80 to 0xBF. The narrow ranges keep out overlong forms (after E0
+// and F0), surrogates (after ED) and values above U+10FFFF (after F4).
+struct Utf8Lead {
+  std::uint8_t continuations = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+constexpr Utf8Lead utf8_lead(unsigned char b0) {
+  using byte = unsigned char;
+  if (b0 >= 0xC2 && b0 <= 0xDF) return {1, 0x80, 0xBF};
+  if (b0 >= 0xE0 && b0 <= 0xEF) return {2, byte(b0 == 0xE0 ? 0xA0 : 0x80), byte(b0 == 0xED ? 0x9F : 0xBF)};
+  if (b0 >= 0xF0 && b0 <= 0xF4) return {3, byte(b0 == 0xF0 ? 0x90 : 0x80), byte(b0 == 0xF4 ? 0x8F : 0xBF)};
+  return {};
+}
+
 // True when text is well-formed UTF-8 in the Unicode sense: shortest forms only,
 // no surrogates, nothing above U+10FFFF.
 bool is_well_formed_utf8(std::string_view text);
@@ -87,5 +106,12 @@ std::size_t count_chars(std::string_view text);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
+
+// The text as a debug literal: in double quotes, '"' and '\' escaped with a backslash, tab,
+// LF, CR and NUL as \t \n \r \0, other characters that do not print (controls, format and
+// separator characters that would be invisible or move the cursor, private use) as \u{hex}, a
+// byte that is not UTF-8 as \x{hex}; every other character, non-ASCII letters included, as
+// itself.
+std::string debug_quoted(std::string_view text);
 
 }  // namespace unicode
