@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -167,6 +168,36 @@ TEST(Xml, NulBytesAndMalformedUtf8AreText) {
   auto got = format_xml(input);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, input + "\n");
+}
+
+TEST(Xml, APieceAtATimeGivesTheWholeDocument) {
+  // Over a mebibyte of output, CR LF endings and a mark: the pieces carry the finishing.
+  std::string input = "\xEF\xBB\xBF<r>\r\n";
+  for (int i = 0; i < 40000; ++i) input += "<a x='1'>  texto " + std::to_string(i) + "  </a>\r\n";
+  input += "<!-- fim\r\n -->\r\n</r>\r\n";
+  std::vector<std::string> pieces;
+  auto made = doc_view::format_xml(input, [&pieces](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_GT(pieces.size(), 1u);
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  std::string want = "\xEF\xBB\xBF<r>\r\n";
+  for (int i = 0; i < 40000; ++i) want += "  <a x='1'>texto " + std::to_string(i) + "</a>\r\n";
+  want += "  <!-- fim\r\n -->\r\n</r>\r\n";
+  EXPECT_EQ(joined, want);
+
+  // A fault after the first pieces: they went out, and the fault comes back.
+  std::size_t offered = 0;
+  auto broken = doc_view::format_xml(input.substr(0, input.size() - 6), [&offered](std::string_view) {
+    ++offered;
+    return true;
+  });
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error(), "XML inválido: <r> sem fechamento");
+  EXPECT_GT(offered, 0u);
 }
 
 }  // namespace

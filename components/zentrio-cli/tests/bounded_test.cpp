@@ -163,6 +163,8 @@ DeepSource deep_source(std::size_t depth, std::size_t lines) {
 
 TEST(Bounded, AResultManyTimesItsFileIsPrintedAsItIsMade) {
   SKIP_ON_WINDOWS();
+  // Gigabytes of output: the point is the memory limit, which a sanitizer build does not get.
+  if (cli_test::sanitized) GTEST_SKIP() << "the sanitizer build runs without the memory limit this is about";
   TempDir dir;
   // 2.4 MB of source whose result takes 2.5 GB: held whole, it would not fit.
   const DeepSource source = deep_source(1023, 1200000);
