@@ -324,7 +324,7 @@ std::optional<std::string_view> read_search_text(const std::filesystem::path& pa
   auto got = files::read_plain_file_into(path, max_search_file_size, files::Links::Skip, buffers.bytes, check);
   if (!got) return std::nullopt;
   const std::string_view bytes(buffers.bytes.data(), *got);
-  if (regex != nullptr && !regex->may_match(bytes)) return std::nullopt;
+  if (regex != nullptr && !(sieve && regex->piece_test_is_whole()) && !regex->may_match(bytes)) return std::nullopt;
   if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
   const auto decoded = decode_search_text(bytes, buffers.decoded);
   return decoded ? std::string_view(buffers.decoded.data(), *decoded) : bytes;

@@ -596,6 +596,8 @@ bool Regex::piece_may_hold(std::string_view piece) const {
 
 std::size_t Regex::piece_overlap() const { return code_->sieve ? code_->sieve->run.size() - 1 : 0; }
 
+bool Regex::piece_test_is_whole() const { return code_->sieve && code_->prefilter == nullptr; }
+
 struct Matcher::State {
   std::shared_ptr<const Regex::Code> code;
   std::unique_ptr<re2::RE2> linear;  // borrowed from the code's pool at the first search

@@ -460,6 +460,46 @@ namespace {
 // A pattern that cannot match a line feed is searched only on the lines that hold the strings
 // its matches need; it must find what a search of the whole text finds. A class that never
 // matches, repeated zero times, makes the second form search the whole text.
+// A text none of whose overlapping pieces holds the sieve's run has no match, and where the
+// piece test is the whole test, a text with a piece that passes it passes may_match.
+TEST(Regex, PiecesThatLackTheRunRuleOutTheText) {
+  std::uint32_t state = 7;
+  auto next = [&](std::size_t n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::size_t>((state >> 8) % n);
+  };
+  const std::vector<std::string_view> parts = {"RecLock", "recl", "ock(", "(\"SA1\", .T.)", "x", " ", "\n", "\xE7"};
+  struct Pattern {
+    std::string text;
+    bool literal;
+  };
+  const Pattern patterns[] = {{"RecLock", true}, {"reclock(", true}, {"RecLock\\(\"(\\w+)\", \\.[TF]\\.\\)", false}};
+  for (const auto& p : patterns) {
+    regex::Options options;
+    options.literal = p.literal;
+    options.case_insensitive = true;
+    auto re = regex::Regex::compile(p.text, options);
+    ASSERT_TRUE(re.has_value());
+    const std::size_t piece = 8 + re->piece_overlap();
+    for (int round = 0; round < 300; ++round) {
+      std::string subject;
+      for (int i = 0; i < 12; ++i) subject += parts[next(parts.size())];
+      bool held = false;
+      for (std::size_t at = 0; !held; at += piece - re->piece_overlap()) {
+        held = re->piece_may_hold(std::string_view(subject).substr(at, piece));
+        if (at + piece >= subject.size()) break;
+      }
+      SCOPED_TRACE(p.text + " in " + subject);
+      if (!held) {
+        EXPECT_FALSE(re->may_match(subject));
+        EXPECT_EQ(dump_matches(p.text, subject, options), "");
+      } else if (re->piece_test_is_whole()) {
+        EXPECT_TRUE(re->may_match(subject));
+      }
+    }
+  }
+}
+
 TEST(Regex, LineBoundSearchFindsWhatTheWholeTextSearchFinds) {
   const std::vector<std::string> pieces = {"Pedido", "pedir", "ab", "cd", "a", "x", "y", "12", "\u00E7", " ", "\t",
                                            "\n", "\r\n", "Static", "FUNCTION", "\u017Ftatic", "_"};

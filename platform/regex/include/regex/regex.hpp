@@ -79,6 +79,9 @@ class Regex {
   // bytes of the piece before; so a file none of whose pieces holds the run has no match.
   bool piece_may_hold(std::string_view piece) const;
   std::size_t piece_overlap() const;
+  // True when piece_may_hold is all of may_match's test (literal text): bytes of which a
+  // piece passed it need no may_match.
+  bool piece_test_is_whole() const;
 
  private:
   friend class Matcher;
