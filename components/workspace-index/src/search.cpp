@@ -540,24 +540,22 @@ void search_failed_again(Piece& piece, const std::filesystem::path& root, const 
 // closed (finish()).
 class Workers {
  public:
+  // With `items` known, the threads par_map would start for them; otherwise none until grow().
   Workers(WorkQueue& queue, const std::filesystem::path& root, const regex::Regex& regex, std::size_t limit,
           std::optional<std::size_t> items)
-      : queue_(queue), root_(root), regex_(regex), limit_(limit) {
-    const std::size_t threads = par_map_thread_count(std::thread::hardware_concurrency());
-    const std::size_t count = items ? par_map_workers(*items, threads) : (threads > 1 ? threads : 0);
-    threads_.reserve(count);
-    for (std::size_t t = 0; t < count; ++t) {
-      try {
-        threads_.emplace_back([this] {
-          // A worker opens and closes a file after another, and uses no other descriptor.
-          files::use_own_descriptor_table();
-          search_queued(queue_, root_, regex_, limit_);
-        });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
+      : queue_(queue), root_(root), regex_(regex), limit_(limit),
+        max_threads_(par_map_thread_count(std::thread::hardware_concurrency())) {
+    threads_.reserve(max_threads_);
+    if (items) start(par_map_workers(*items, max_threads_));
   }
+
+  // For `files` files queued so far: one thread as soon as there is any, one more for each
+  // par_map's minimum of them, so that a small list starts few threads.
+  void grow(std::size_t files) {
+    if (files == 0 || max_threads_ <= 1) return;
+    start(std::min(max_threads_, 1 + files / par_map_min_items));
+  }
+
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
   ~Workers() { finish(); }
@@ -572,10 +570,26 @@ class Workers {
   }
 
  private:
+  // Starts threads until there are `count`, or none can be started.
+  void start(std::size_t count) {
+    while (threads_.size() < count) {
+      try {
+        threads_.emplace_back([this] {
+          // A worker opens and closes a file after another, and uses no other descriptor.
+          files::use_own_descriptor_table();
+          search_queued(queue_, root_, regex_, limit_);
+        });
+      } catch (const std::system_error&) {
+        return;
+      }
+    }
+  }
+
   WorkQueue& queue_;
   const std::filesystem::path& root_;
   const regex::Regex& regex_;
   const std::size_t limit_;
+  const std::size_t max_threads_;
   std::vector<std::thread> threads_;
 };
 
@@ -743,6 +757,7 @@ base::Result<SearchResults> search_workspace_staged(const std::filesystem::path&
       piece.out_of_order = &out_of_order;
       ahead_count += piece.names.size();
       queue.add(piece);
+      workers.grow(ahead_count);
     });
     // The list is the answer: each of its names takes the result of the same name searched
     // ahead, or is searched now. The workers go on with the pieces meanwhile, and only read
@@ -773,6 +788,7 @@ base::Result<SearchResults> search_workspace_staged(const std::filesystem::path&
     }
     rest.unsearched();
     queue.add(rest);
+    workers.grow(ahead_count + rest.names.size());
     workers.finish();
   }
   for (auto& piece : ahead_pieces) search_failed_again(piece, root, regex, limit);

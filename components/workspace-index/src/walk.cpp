@@ -120,29 +120,26 @@ struct Node {
 // for the folder it reaches.
 class TreeLister {
  public:
-  explicit TreeLister(const std::filesystem::path& root) {
+  // The root is listed by the first caller of wait_for; the threads start as the folders
+  // waiting to be listed outnumber the idle ones, so that a small tree starts few or none.
+  explicit TreeLister(const std::filesystem::path& root)
+      : max_threads_(par_map_thread_count(std::thread::hardware_concurrency())) {
     root_ = &nodes_.emplace_back();
     root_->folder = {root, std::string()};
     waiting_.push_back(root_);
-    const std::size_t count = par_map_thread_count(std::thread::hardware_concurrency());
-    threads_.reserve(count);
-    for (std::size_t t = 0; t < count; ++t) {
-      try {
-        threads_.emplace_back([this] { list_waiting(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
+    threads_.reserve(max_threads_);
   }
   TreeLister(const TreeLister&) = delete;
   TreeLister& operator=(const TreeLister&) = delete;
   ~TreeLister() {
+    std::vector<std::thread> threads;
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
+      threads = std::move(threads_);
     }
     work_.notify_all();
-    for (auto& thread : threads_) thread.join();
+    for (auto& thread : threads) thread.join();
   }
 
   Node& root() { return *root_; }
@@ -168,7 +165,9 @@ class TreeLister {
   void list_waiting() {
     std::unique_lock lock(mutex_);
     while (true) {
+      ++idle_;
       work_.wait(lock, [this] { return stopped_ || !waiting_.empty(); });
+      --idle_;
       if (stopped_) return;
       Node* node = waiting_.back();
       waiting_.pop_back();
@@ -192,6 +191,22 @@ class TreeLister {
       }
       for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) waiting_.push_back(*it);
       node.listed = true;
+      // Started under the lock, and never once the walk is over, so that every thread is
+      // among those the destructor joins.
+      while (!stopped_ && waiting_.size() > idle_ + starting_ && threads_.size() < max_threads_) {
+        try {
+          threads_.emplace_back([this] {
+            {
+              std::lock_guard started(mutex_);
+              --starting_;
+            }
+            list_waiting();
+          });
+          ++starting_;
+        } catch (const std::system_error&) {
+          break;
+        }
+      }
     }
     done_.notify_all();
     work_.notify_all();
@@ -204,7 +219,10 @@ class TreeLister {
   std::vector<Node*> waiting_;    // folders to list, the next at the back; guarded by mutex_
   Node* root_ = nullptr;
   bool stopped_ = false;
-  std::vector<std::thread> threads_;
+  const std::size_t max_threads_;
+  std::size_t idle_ = 0;      // threads waiting for a folder; guarded by mutex_
+  std::size_t starting_ = 0;  // threads started that have not yet begun to wait; guarded by mutex_
+  std::vector<std::thread> threads_;  // guarded by mutex_
 };
 
 // Hands the paths of the tree's files to `take` in pieces, depth first in the order of each

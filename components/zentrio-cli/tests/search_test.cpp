@@ -488,15 +488,15 @@ TEST(SearchCommand, MemoryShortageIsNeverNoMatch) {
   EXPECT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.out.find("16 ocorrência(s) em 16 arquivo(s) de 16 lido(s)\n"), std::string::npos) << all.out;
 
-  // The smallest limit (in steps of 5 MiB) under which 4 MiB of ASCII are searched; 8 MiB more
+  // The smallest limit (in steps of 1 MiB) under which 4 MiB of ASCII are searched; 6 MiB more
   // cannot hold the 12 MiB that 4 MiB of euro signs decode to, so that file is reported.
   TempDir ascii, euro;
   ascii.write("a.prw", "alvo " + std::string((4u << 20) - 8, 'x') + "\n");
   euro.write("e.prw", "alvo " + std::string((4u << 20) - 8, '\x80') + "\n");
-  std::size_t kib = 20 * 1024;
-  while (kib < 200 * 1024 && search_in_memory(kib, ascii.str(), "alvo").status != 0) kib += 5 * 1024;
+  std::size_t kib = 16 * 1024;
+  while (kib < 200 * 1024 && search_in_memory(kib, ascii.str(), "alvo").status != 0) kib += 1024;
   ASSERT_LT(kib, 200 * 1024u);
-  cli_test::Run short_run = search_in_memory(kib + 8 * 1024, euro.str(), "alvo");
+  cli_test::Run short_run = search_in_memory(kib + 6 * 1024, euro.str(), "alvo");
   EXPECT_EQ(short_run.status, 1);
   EXPECT_EQ(short_run.out, "0 ocorrência(s) em 0 arquivo(s) de 1 lido(s)\n");
   EXPECT_EQ(short_run.err, "aviso: e.prw: busca incompleta (memória insuficiente)\nerro: busca incompleta em 1 arquivo(s)\n");
