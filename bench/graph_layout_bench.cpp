@@ -5,6 +5,7 @@
 #include <string>
 
 #include "git-graph/graph.hpp"
+#include "graph_internal.hpp"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "check.hpp"
 #include "git-graph/forge.hpp"
 #include "git-graph/graph.hpp"
+#include "graph_internal.hpp"
 #include "unicode/unicode.hpp"
 
 namespace {

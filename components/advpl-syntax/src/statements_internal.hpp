@@ -6,12 +6,17 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "advpl-syntax/statements.hpp"
 
 namespace advpl_syntax {
+
+// The texts of the first three tokens, ASCII upper-cased for keywords, types, identifiers and
+// declared names, as written for every other kind: the words a Statement holds.
+std::vector<std::string> statement_words(std::span<const Token> tokens, std::string_view src);
 
 // The index just past the statement that starts at `begin` (a ";" that separated it left out)
 // and, in `next`, the index where the following statement starts.

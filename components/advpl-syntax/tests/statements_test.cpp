@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "statements_internal.hpp"
+
 namespace {
 
 using advpl_syntax::Statement;

@@ -39,7 +39,7 @@ class StatementWords {
 // One statement. `tokens` views the caller's token list, which must outlive the statement.
 struct Statement {
   std::span<const Token> tokens;  // never empty; a line-end ";" that carried it on stays in
-  StatementWords words;           // statement_words of the first three tokens
+  StatementWords words;           // the texts of its first three tokens (see statement_words)
 };
 
 // The tokens without their LineComment and BlockComment tokens, in the same order.
@@ -47,10 +47,6 @@ std::vector<Token> without_comments(std::vector<Token> tokens);
 
 // Groups comment-free `tokens` of `src` into statements, in text order; infallible.
 std::vector<Statement> group_statements(std::string_view src, const std::vector<Token>& tokens);
-
-// The texts of the first three tokens, ASCII upper-cased for keywords, types, identifiers and
-// declared names, as written for every other kind.
-std::vector<std::string> statement_words(std::span<const Token> tokens, std::string_view src);
 
 // The line numbers covered by statements that begin with a directive, lexing `src` with the
 // TLPP flag; empty when there is no directive.

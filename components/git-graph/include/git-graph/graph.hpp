@@ -42,9 +42,6 @@ struct GraphLayout {
 // commits fails).
 GitResult<std::vector<Commit>> log_commits(const std::filesystem::path& repo, std::size_t limit);
 
-// Every non-blank line of the log output as a commit; never fails.
-std::vector<Commit> parse_log_output(std::string_view text);
-
 // Assigns lanes to the commits (newest first); lanes freed are reused, never removed.
 GraphLayout layout_commit_graph(const std::vector<Commit>& commits);
 
