@@ -71,6 +71,29 @@ TEST(Bounded, ANamedFileTooLargeIsAClearError) {
   EXPECT_EQ(write.err, "erro: " + dir.at("a.json") + ": io: arquivo grande demais\n");
 }
 
+TEST(Bounded, TheLargestNamedFileFitsEveryCommand) {
+  SKIP_ON_WINDOWS();
+  if (cli_test::sanitized) GTEST_SKIP() << "the sanitizer build runs without the memory limit this is about";
+  TempDir dir;
+  // Just within the limit, the texts that make the most of each command: a token or a line per
+  // two bytes, a heading that gains empty lines around it.
+  const std::size_t limit = std::size_t{16} << 20;
+  const std::string tokens = dir.write("tokens.prw", repeat("a+", limit / 2));
+  const std::string lines = dir.write("linhas.prw", repeat("a\n", limit / 2));
+  const std::string headings = dir.write("titulos.md", repeat("#\n", limit / 2));
+  const std::vector<std::vector<std::string>> runs = {
+      {"tokens", tokens}, {"outline", tokens}, {"lint", tokens}, {"lint", lines},
+      {"outline", lines}, {"format", lines},   {"format", headings},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    CliRun run = zentrio_bounded(args, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out, "0");
+  }
+}
+
 TEST(Bounded, AFileTheCommandFindsIsReadOnlyWhenPlainAndOfASaneSize) {
   SKIP_ON_WINDOWS();
   TempDir dir;
