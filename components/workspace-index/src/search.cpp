@@ -193,12 +193,13 @@ struct Windows1252Table {
 // length, or nothing for well-formed UTF-8 without a byte order mark, which is its own text.
 // Windows-1252, whose per-byte decoding dominates a search over such files, goes through a
 // table, into a buffer sized by a first pass and kept from one file to the next.
-std::optional<std::size_t> decode_search_text(std::string_view bytes, std::string& text) {
+// `utf8` tells whether the bytes are well-formed UTF-8.
+std::optional<std::size_t> decode_search_text(std::string_view bytes, bool utf8, std::string& text) {
   if (bytes.starts_with(unicode::byte_order_mark)) {
     text = advpl_syntax::decode_source(bytes).text;
     return text.size();
   }
-  if (unicode::is_well_formed_utf8(bytes)) return std::nullopt;
+  if (utf8) return std::nullopt;
   static const Windows1252Table table;  // immutable once built; the build is thread-safe
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
@@ -293,6 +294,32 @@ namespace {
 // The pieces a file is first looked at in: small enough to stay in a core's cache.
 constexpr std::size_t search_piece_bytes = 64 * 1024;
 
+// What one pass over a file's bytes tells: whether they hold a zero byte, and whether they
+// are well-formed UTF-8.
+struct ByteScan {
+  bool zero = false;
+  bool utf8 = true;
+};
+
+// The pass goes block by block, each block checked for both while it is in the cache. Text cut
+// before a byte that is not a continuation byte is well-formed UTF-8 exactly when both sides
+// are, so each block's part is checked up to the last character that starts in it.
+ByteScan scan_bytes(std::string_view bytes) {
+  constexpr std::size_t block = 64 * 1024;
+  ByteScan scan;
+  std::size_t from = 0;  // the first byte not yet checked for UTF-8
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    const std::size_t end = std::min(bytes.size(), at + block);
+    if (std::memchr(bytes.data() + at, 0, end - at) != nullptr) return {true, false};
+    if (!scan.utf8) continue;
+    std::size_t cut = end;
+    while (cut < bytes.size() && cut > from && is_continuation(bytes[cut])) --cut;
+    scan.utf8 = unicode::is_well_formed_utf8(bytes.substr(from, cut - from));
+    from = cut;
+  }
+  return scan;
+}
+
 // The buffers one thread reads and decodes its files into, kept from one file to the next, so
 // that a read starts with neither an allocation nor the filling of fresh memory.
 struct SearchBuffers {
@@ -325,8 +352,9 @@ std::optional<std::string_view> read_search_text(const std::filesystem::path& pa
   if (!got) return std::nullopt;
   const std::string_view bytes(buffers.bytes.data(), *got);
   if (regex != nullptr && !(sieve && regex->piece_test_is_whole()) && !regex->may_match(bytes)) return std::nullopt;
-  if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return std::nullopt;
-  const auto decoded = decode_search_text(bytes, buffers.decoded);
+  const ByteScan scan = scan_bytes(bytes);
+  if (scan.zero) return std::nullopt;
+  const auto decoded = decode_search_text(bytes, scan.utf8, buffers.decoded);
   return decoded ? std::string_view(buffers.decoded.data(), *decoded) : bytes;
 }
 

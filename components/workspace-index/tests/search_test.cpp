@@ -369,6 +369,36 @@ TEST(Search, MatchesAcrossThePiecesAFileIsLookedAtIn) {
   }
 }
 
+// Large files are checked block by block: characters across a block's end, and ill-formed
+// bytes in a late block, decode exactly as decode_source decodes the whole file.
+TEST(Search, LargeFilesDecodeAsTheirWholeBytesDo) {
+  TempDir dir;
+  const std::size_t block = 64 * 1024;
+  auto with = [&](std::size_t at, std::string_view mark) {
+    std::string bytes(3 * block + 100, 'a');
+    bytes.replace(at, mark.size(), mark);
+    return bytes;
+  };
+  struct Case {
+    std::string name, bytes;
+  };
+  const Case cases[] = {
+      {"two bytes across a block end", with(block - 1, "\xC3\xA3")},
+      {"four bytes across a block end", with(2 * block - 2, "\xF0\x9F\x98\x80")},
+      {"a lone byte in a late block", with(2 * block + 7, "\xE9")},
+      {"a lone continuation byte at a block start", with(block, "\x80")},
+      {"a sequence cut at the end", with(3 * block + 98, "\xE2\x82")},
+      {"a mark and ill-formed bytes far behind it", "\xEF\xBB\xBF" + with(2 * block, "\xE9")},
+      {"a mark and well-formed text", "\xEF\xBB\xBF" + with(block - 1, "\xC3\xA3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("f.prw", c.bytes);
+    EXPECT_EQ(workspace_index::read_search_file(dir.path() / "f.prw").value_or("<none>"),
+              advpl_syntax::decode_source(c.bytes).text);
+  }
+}
+
 TEST(Search, FilesAreDecodedAsSourcesAre) {
   TempDir dir;
   std::string every_high_byte = "x := 'a";
