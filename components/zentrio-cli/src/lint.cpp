@@ -131,8 +131,7 @@ base::Status run_lint(const Args& args) {
   const bool hints = Options(args).flag("--hints");
 
   Printer printer;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(files::native_path(target), ec)) {
+  if (!files::is_folder(files::native_path(target))) {
     auto found = lint_single_source(target, hints);
     if (!found) return base::fail(std::move(found).error());
     printer.add(*found);

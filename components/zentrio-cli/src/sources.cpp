@@ -32,12 +32,8 @@ namespace fs = std::filesystem;
 // Nothing when `native` is a folder that can be listed; else "{folder}: io: {reason}" (a file
 // where the folder goes is "Not a directory").
 std::optional<std::string> folder_failure(const std::string& folder, const fs::path& native) {
-  std::error_code ec;
-  const auto status = fs::status(native, ec);
-  if (ec) return source_io_error_text(folder, ec);
-  if (!fs::is_directory(status)) return source_io_error_text(folder, std::make_error_code(std::errc::not_a_directory));
-  fs::directory_iterator listing(native, ec);
-  if (ec) return source_io_error_text(folder, ec);
+  auto listed = files::list_folder(native);
+  if (!listed) return source_io_error_text(folder, listed.error().code);
   return std::nullopt;
 }
 
@@ -153,15 +149,14 @@ StagedSources collect_sources_staged(const std::string& folder) {
 
 std::vector<std::string> collect_lint_sources(std::vector<std::string> names,
                                               const std::string& folder) {
+  // Joined as the platform joins a folder and a name: a separator between them unless the
+  // folder ends with one, and on Windows none after a bare drive ("Z:" and "a.prw" give
+  // "Z:a.prw", the name in that drive's current folder); the "/" inside a name stays.
   std::vector<std::string> paths;
-  bool has_separator = !folder.empty() && (folder.back() == '/' ||
-                                           folder.back() == std::filesystem::path::preferred_separator);
+  const fs::path base = files::native_path(folder);
   for (std::string& name : names) {
     if (!doc_view::is_source_kind(doc_view::doc_kind(name))) continue;
-    std::string path = folder;
-    if (!folder.empty() && !has_separator) path += static_cast<char>(std::filesystem::path::preferred_separator);
-    path += name;
-    paths.push_back(std::move(path));
+    paths.push_back(files::path_text(base / files::native_path(name)));
   }
   return paths;
 }

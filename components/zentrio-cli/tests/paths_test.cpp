@@ -177,6 +177,16 @@ TEST_F(Workspace, DriveLettersAndBackslashesOnWindows) {
   CliRun format = zentrio_in(dir, {"format", "co\\Relatórios\\ação.prw"});
   EXPECT_EQ(format.status, 0) << format.err;
   EXPECT_EQ(format.out, "User Function função()\nEndIf\nReturn\n");
+  // A bare drive is its current folder (here the one zentrio runs in), for lint as for search,
+  // and names are joined to it as Windows joins them: "C:" and "a.prw" give "C:a.prw".
+  const std::string drive = dir.str().substr(0, 2);
+  CliRun lint_drive = cli_test::zentrio({"lint", drive}, {{}, dir.at("co")});
+  EXPECT_EQ(lint_drive.status, 0) << lint_drive.err;
+  EXPECT_EQ(lint_drive.out, drive + "Relatórios/ação.prw:2:1: erro: EndIf sem bloco aberto.\n"
+                            "3 fonte(s), 1 com problema: 1 erro(s), 0 aviso(s), 0 dica(s) (--hints mostra)\n");
+  CliRun search_drive = cli_test::zentrio({"search", drive, "função"}, {{}, dir.at("co")});
+  EXPECT_EQ(search_drive.out, "Relatórios/ação.prw:1:15: User Function função()\n"
+                              "1 ocorrência(s) em 1 arquivo(s) de 3 lido(s)\n");
   // The TLPP test of a path sees its last name past a backslash: Try is a TLPP word.
   dir.write("co/Relatórios/t.tlpp", "Try\n");
   CliRun tokens = zentrio_in(dir, {"tokens", "co\\Relatórios\\t.tlpp"});

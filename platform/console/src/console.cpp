@@ -12,7 +12,10 @@ namespace {
 
 void write_or_quit(std::FILE* stream, std::string_view text) {
   if (text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) std::_Exit(1);
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+    detail::leave_console();
+    std::_Exit(1);
+  }
 }
 
 }  // namespace

@@ -10,4 +10,8 @@ namespace console::detail {
 // errors, and returns the command-line arguments as UTF-8 text without the program's path.
 std::vector<std::string> prepare_streams_and_arguments(int argc, char** argv);
 
+// Gives the console back as prepare_streams_and_arguments found it, before the process ends
+// without running the exit handlers (a failed write).
+void leave_console();
+
 }  // namespace console::detail

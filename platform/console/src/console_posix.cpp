@@ -17,4 +17,7 @@ std::vector<std::string> prepare_streams_and_arguments(int argc, char** argv) {
   return args;
 }
 
+// Nothing on the terminal is changed.
+void leave_console() {}
+
 }  // namespace console::detail

@@ -144,11 +144,11 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   }
 }
 
-std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+base::Result<std::vector<FolderEntry>, IoError> list_folder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
-  if (ec) return std::nullopt;
+  if (ec) return base::fail(IoError{ec});
   std::vector<FolderEntry> entries;
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
@@ -164,6 +164,11 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
     entries.push_back({entry.path().filename(), link ? EntryKind::Link : is_folder ? EntryKind::Folder : EntryKind::File});
   }
   return entries;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
 }
 
 void use_own_descriptor_table() {

@@ -110,20 +110,27 @@ std::optional<std::size_t> read_plain_file_into(const std::filesystem::path& pat
   return *got;
 }
 
-std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+base::Result<std::vector<FolderEntry>, IoError> list_folder(const std::filesystem::path& folder) {
   // The C++ library's listing goes through a MAX_PATH buffer and gives no attributes; the
   // system's own listing gives each entry's attributes and, for a reparse point, its tag.
   std::wstring pattern = long_form(folder);
-  if (pattern.empty()) return std::nullopt;
+  if (pattern.empty()) return base::fail(IoError{std::error_code(static_cast<int>(::GetLastError()), std::system_category())});
+  const std::wstring full = pattern;
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data{};
   HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(full.c_str());
     // Only the root of an empty drive lists nothing at all, not even "." and "..".
-    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>();
-    return std::nullopt;
+    if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return std::vector<FolderEntry>();
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return base::fail(IoError{std::make_error_code(std::errc::not_a_directory)});
+    return base::fail(IoError{std::error_code(static_cast<int>(error), std::system_category())});
   }
   std::vector<FolderEntry> entries;
   do {
@@ -138,6 +145,11 @@ std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path&
   } while (::FindNextFileW(find, &data) != 0);
   ::FindClose(find);
   return entries;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(long_form(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {

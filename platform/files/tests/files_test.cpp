@@ -238,8 +238,12 @@ TEST_F(FilesTest, AListingTellsFilesFoldersAndLinks) {
   auto empty = files::list_folder(dir_ / "vazia");
   ASSERT_TRUE(empty.has_value());
   EXPECT_TRUE(empty->empty());
-  EXPECT_FALSE(files::list_folder(dir_ / "nada").has_value());
-  EXPECT_FALSE(files::list_folder(dir_ / "b.prw").has_value());
+  auto missing = files::list_folder(dir_ / "nada");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().to_string(), test_support::on_windows ? test_support::missing_folder_text() : test_support::missing_file_text());
+  auto file = files::list_folder(dir_ / "b.prw");
+  ASSERT_FALSE(file.has_value());
+  EXPECT_EQ(file.error().code, std::errc::not_a_directory);
 }
 
 }  // namespace

@@ -161,10 +161,15 @@ struct FolderEntry {
 
 // The entries of the folder at `folder` ("." and ".." left out) in the order the system lists
 // them, each kind taken from the listing itself. An entry whose kind cannot be learned is left
-// out; a listing that fails part way gives the entries read until then. Nothing when the
-// folder cannot be listed (missing, not a folder, no access). On Windows folders of any depth
-// are listed: the system gets the long form of the path ("\\?\" and the full path).
-std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+// out; a listing that fails part way gives the entries read until then. Fails with the
+// system's error when the folder cannot be listed (missing, no access; a file is "Not a
+// directory"). On Windows folders of any depth are listed, and a bare drive ("Z:") is its
+// current folder: the system gets the long form of the path ("\\?\" and the full path).
+base::Result<std::vector<FolderEntry>, IoError> list_folder(const std::filesystem::path& folder);
+
+// True when `path` names a folder, links followed; on Windows a bare drive ("Z:") names its
+// current folder, and a path may have any length.
+bool is_folder(const std::filesystem::path& path);
 
 // Whether a symbolic link at the path itself is skipped or followed to its target.
 enum class Links : std::uint8_t { Skip, Follow };
