@@ -343,9 +343,14 @@ std::optional<std::string_view> read_search_text(const std::filesystem::path& pa
   files::PieceCheck check;
   check.bytes = search_piece_bytes;
   check.overlap = sieve ? overlap : 0;
+  // A file that is one piece goes to may_match whole anyway, unless the piece test is all of it.
+  const bool sieve_small = sieve && regex->piece_test_is_whole();
+  bool first = true;
   check.look = [&](std::string_view piece) {
     if (std::memchr(piece.data(), 0, piece.size()) != nullptr) return files::PieceLook::Skip;
-    if (sieve && !regex->piece_may_hold(piece)) return files::PieceLook::More;
+    const bool whole_file = first && piece.size() < search_piece_bytes;
+    first = false;
+    if ((whole_file ? sieve_small : sieve) && !regex->piece_may_hold(piece)) return files::PieceLook::More;
     return files::PieceLook::Whole;
   };
   auto got = files::read_plain_file_into(path, max_search_file_size, files::Links::Skip, buffers.bytes, check);
