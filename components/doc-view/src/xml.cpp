@@ -368,8 +368,11 @@ base::Status parse_xml(std::string_view text, XmlWriter& writer) {
     if (writer.open_count() >= max_xml_depth) {
       return base::fail(fault("mais de " + std::to_string(max_xml_depth) + " níveis de elementos aninhados"));
     }
-    // After "<" the normaliser writes no blank, as at the start of its own text.
+    // After "<" the normaliser writes no blank, as at the start of its own text; but a name
+    // written after a blank that starts as other markup does ("< ?x/>") keeps one, so that the
+    // result reads back as the same opening tag and not as an instruction or a declaration.
     tag.assign(1, '<');
+    if (name.front() == '?' || name.front() == '!') tag.push_back(' ');
     normalize_tag_into(tag_text, tag);
     tag += self_closing ? "/>" : ">";
     if (self_closing) {

@@ -47,12 +47,19 @@ TEST(Xml, FormatCases) {
       // A node goes to the innermost open element, or to the top level when none is open.
       {"children of the innermost element", "t<a><b/><!--c--></a><!--d-->",
        "t\n<a>\n  <b/>\n  <!--c-->\n</a>\n<!--d-->\n"},
+      // A name after a blank that begins as other markup keeps the blank, so the result reads
+      // back as the same tag.
+      {"name like an instruction", "<\f?/\n >", "< ?/>\n"},
+      {"name like a declaration", "< !x a = '1' ></ !x>", "< !x a = '1'></!x>\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto got = format_xml(c.input);
     ASSERT_TRUE(got.has_value()) << got.error();
     EXPECT_EQ(*got, c.want);
+    auto again = format_xml(*got);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(*again, *got);
   }
 }
 
