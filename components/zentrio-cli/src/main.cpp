@@ -1,5 +1,6 @@
 // The program's entry: takes the first argument as the command word, runs its handler and
 // turns the outcome into the exit status (0 or 1).
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,14 @@ int run(const std::vector<std::string>& args) {
   for (const Command& command : commands) {
     if (word != command.word) continue;
     Args rest(args.begin() + 1, args.end());
-    base::Status status = command.handler(rest);
+    base::Status status;
+    try {
+      status = command.handler(rest);
+    } catch (const std::bad_alloc&) {
+      // Memory that ran out where no command could see it coming (a file whose tokens do not
+      // fit) ends the command as an error, not with a signal.
+      status = base::fail(std::string("memória insuficiente"));
+    }
     if (status.has_value()) return 0;
     console::err("erro: " + status.error() + "\n");
     return 1;

@@ -253,4 +253,16 @@ TEST(Bounded, ALongSymbolsQueryIsNormalisedOnce) {
   EXPECT_NE(run.err.find("20000 símbolo(s)"), std::string::npos) << run.err;
 }
 
+// Memory that runs out inside a command (here the tokens of a 16 MiB source, half a gigabyte,
+// under a limit of 400 MB) ends it with an error, not with a signal.
+TEST(Bounded, MemoryThatRunsOutIsAnError) {
+  SKIP_ON_WINDOWS();
+  if (cli_test::sanitized) GTEST_SKIP() << "the sanitizer build runs without the memory limit this is about";
+  TempDir dir;
+  dir.write("ws/a.prw", repeat("a+", 8u << 20));
+  CliRun run = zentrio_bounded({"lint", dir.at("ws")}, false, "400000000");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "erro: memória insuficiente\n");
+}
+
 }  // namespace

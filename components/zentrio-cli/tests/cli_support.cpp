@@ -35,8 +35,8 @@ void make_damaged_repository(const std::string& folder) {
   std::ofstream(path / ".git" / "index", std::ios::binary | std::ios::trunc) << "DIRX" << std::string(60, '\0');
 }
 
-Run zentrio_bounded(const std::vector<std::string>& args, bool count_out) {
-  const std::string limit = sanitized ? "" : "prlimit --as=4000000000 ";
+Run zentrio_bounded(const std::vector<std::string>& args, bool count_out, const std::string& address_space) {
+  const std::string limit = sanitized ? "" : "prlimit --as=" + address_space + " ";
   std::vector<std::string> sh_args;
   if (count_out) {
     // The status goes to standard error as the last line, since the pipe's status is wc's.

@@ -41,12 +41,13 @@ inline constexpr bool sanitized = false;
 #endif
 
 // Runs build/zentrio ended after 20 s and, outside a sanitizer build (which needs the address
-// space), held to 4 GB of address space: a run that hangs or runs out of memory ends with a
+// space), held to `address_space` bytes (4 GB by default): a run that hangs or runs out of memory ends with a
 // status that says so (124 for the time, 128 and the signal for a crash) instead of hanging the
 // test or filling the machine. With `count_out`, standard output is not kept: `out` is the
 // number of its bytes, so that a run may print more than memory holds. POSIX only (sh,
 // timeout and prlimit).
-Run zentrio_bounded(const std::vector<std::string>& args, bool count_out = false);
+Run zentrio_bounded(const std::vector<std::string>& args, bool count_out = false,
+                    const std::string& address_space = "4000000000");
 
 // Runs any program the same way (git, sh, ...); fails the test when it cannot start.
 Run run_program(const std::string& program, const std::vector<std::string>& args,
