@@ -417,6 +417,7 @@ struct Regex::Code {
   // The run of bytes that every match holds in raw contents, looked for piece by piece: the
   // literal's own, or the longest of those the prefilter cannot do without.
   std::optional<LiteralPlan> sieve;
+  std::size_t sieve_at = SIZE_MAX;  // its place among the prefilter's runs, when it is one of them
 
   Code() = default;
   Code(const Code&) = delete;  // owns the compiled code
@@ -523,7 +524,10 @@ base::Result<Regex> Regex::compile(const std::string& pattern_text, const Option
         const auto& runs = code->prefilter_runs;
         for (std::size_t i = 0; i < runs.size(); ++i) {
           if (!code->prefilter_needed[i] || runs[i].key_width == 0) continue;
-          if (!code->sieve || runs[i].run.size() > code->sieve->run.size()) code->sieve = runs[i];
+          if (!code->sieve || runs[i].run.size() > code->sieve->run.size()) {
+            code->sieve = runs[i];
+            code->sieve_at = i;
+          }
         }
       }
       if (code->prefilter != nullptr && options.multi_line && !may_match_line_feed(pattern)) {
@@ -569,8 +573,11 @@ bool Regex::may_match(std::string_view bytes) const {
     auto holds = [&](std::size_t i) {
       return runs[i].key_width == 0 || find_run(bytes, 0, runs[i]) != std::string_view::npos;
     };
+    // The longest needed run first: most likely the rarest, so the one that settles most texts.
+    const std::size_t first = code_->sieve_at;
+    if (first < runs.size() && !holds(first)) return false;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-      if (code_->prefilter_needed[i] && !holds(i)) return false;
+      if (i != first && code_->prefilter_needed[i] && !holds(i)) return false;
     }
     std::vector<int> present;
     for (std::size_t i = 0; i < runs.size(); ++i) {
