@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format_internal.hpp"
+#include "testing/pieces.hpp"
 
 namespace {
 
@@ -251,16 +252,11 @@ TEST(FormatSource, PiecesJoinToTheWholeResultAndARefusalStops) {
     for (std::size_t level = 1; level <= 200; ++level) want += std::string(2 * level, ' ') + "If a\n";
     want += repeat(std::string(402, ' ') + "x\n\n", 4000) + std::string(402, ' ') + "fim";
     if (final_newline) want += "\n";
-    std::vector<std::string> pieces;
-    auto made = format_source(body, options, [&pieces](std::string_view piece) {
-      pieces.emplace_back(piece);
-      return true;
-    });
+    test_support::Pieces pieces;
+    auto made = format_source(body, options, pieces.sink());
     ASSERT_TRUE(made.has_value()) << made.error();
-    EXPECT_GT(pieces.size(), 1u);
-    std::string joined;
-    for (const std::string& piece : pieces) joined += piece;
-    EXPECT_EQ(joined, want);
+    EXPECT_GT(pieces.list.size(), 1u);
+    EXPECT_EQ(pieces.joined(), want);
     EXPECT_EQ(format_source(body, options).value(), want);
 
     std::size_t offered = 0;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/pieces.hpp"
+
 namespace {
 
 using doc_view::format_xml;
@@ -182,15 +184,11 @@ TEST(Xml, APieceAtATimeGivesTheWholeDocument) {
   std::string input = "\xEF\xBB\xBF<r>\r\n";
   for (int i = 0; i < 40000; ++i) input += "<a x='1'>  texto " + std::to_string(i) + "  </a>\r\n";
   input += "<!-- fim\r\n -->\r\n</r>\r\n";
-  std::vector<std::string> pieces;
-  auto made = doc_view::format_xml(input, [&pieces](std::string_view piece) {
-    pieces.emplace_back(piece);
-    return true;
-  });
+  test_support::Pieces pieces;
+  auto made = doc_view::format_xml(input, pieces.sink());
   ASSERT_TRUE(made.has_value()) << made.error();
-  EXPECT_GT(pieces.size(), 1u);
-  std::string joined;
-  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_GT(pieces.list.size(), 1u);
+  const std::string joined = pieces.joined();
   std::string want = "\xEF\xBB\xBF<r>\r\n";
   for (int i = 0; i < 40000; ++i) want += "  <a x='1'>texto " + std::to_string(i) + "</a>\r\n";
   want += "  <!-- fim\r\n -->\r\n</r>\r\n";

@@ -100,8 +100,7 @@ TEST(FormatPosix, AccessListAndAttributesSurviveEveryWriter) {
 }
 
 TEST(FormatPosix, LinksPlantedByAnotherUserAreNotWrittenThrough) {
-  if (!test_support::links_are_protected()) GTEST_SKIP() << "fs.protected_symlinks is off here";
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a link owned by another user";
+  if (auto why = test_support::why_protected_links_cannot_be_planted()) GTEST_SKIP() << *why;
   TempDir dir;
   dir.write("pub/app_1.0_x64-setup.exe", "exe");
   dir.write("pub/app_1.0_x64-setup.exe.sig", "sig");

@@ -182,8 +182,7 @@ TEST_F(TdsPosix, AccessListOfTheServerListIsKept) {
 }
 
 TEST_F(TdsPosix, LinkPlantedByAnotherUserIsNotWrittenThrough) {
-  if (!test_support::links_are_protected()) GTEST_SKIP() << "fs.protected_symlinks is off here";
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a link owned by another user";
+  if (auto why = test_support::why_protected_links_cannot_be_planted()) GTEST_SKIP() << *why;
   TempDir dir;
   dir.write("pub/.keep", "");
   dir.write("alvo.json", "{\"version\": \"alvo\"}");

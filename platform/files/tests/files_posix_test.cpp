@@ -328,8 +328,7 @@ TEST_F(FilesPosixTest, AccessNeverWidens) {
 }
 
 TEST_F(FilesPosixTest, LinkTheKernelWillNotFollowIsNotWrittenThrough) {
-  if (!test_support::links_are_protected()) GTEST_SKIP() << "fs.protected_symlinks is off here";
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a link owned by another user";
+  if (auto why = test_support::why_protected_links_cannot_be_planted()) GTEST_SKIP() << *why;
   // A folder everyone may write, sticky, like /tmp; links in it planted by the user 65534.
   fs::create_directory(dir_ / "pub");
   ASSERT_EQ(::chmod(path("pub").c_str(), 01777), 0);

@@ -110,10 +110,12 @@ void SmallDisk::fill(std::size_t left) const {
   }
 }
 
-bool links_are_protected() {
+std::optional<std::string> why_protected_links_cannot_be_planted() {
   std::ifstream setting("/proc/sys/fs/protected_symlinks");
   char value = '0';
-  return setting.get(value) && value != '0';
+  if (!setting.get(value) || value == '0') return "fs.protected_symlinks is off here";
+  if (::geteuid() != 0) return "needs root to plant a link owned by another user";
+  return std::nullopt;
 }
 
 }  // namespace test_support

@@ -54,8 +54,9 @@ class SmallDisk {
   std::string why_not_;
 };
 
-// True when the kernel refuses to follow a link that another user planted in a sticky folder
-// that everyone may write (fs.protected_symlinks).
-bool links_are_protected();
+// Why a test cannot plant, in a sticky folder that everyone may write, a link of another user
+// that the kernel refuses to follow (fs.protected_symlinks off, or not root to plant it);
+// nothing when it can.
+std::optional<std::string> why_protected_links_cannot_be_planted();
 
 }  // namespace test_support
